@@ -24,7 +24,7 @@ QT_WIN        ?= $(HOME)/.cache/bvconfig/qt-windows-6.4.2
 WIN_GUI_BUILD ?= build-windows-gui
 QT_WIN_PACKAGES = ninja-build dpkg-dev perl qt6-base-dev qt6-svg-dev
 
-.PHONY: all deps fuzz-deps windows-deps build test test-asan test-tsan run fuzz-build fuzz fuzz-long windows windows-test windows-gui windows-gui-test format format-check clean package stress
+.PHONY: all deps fuzz-deps windows-deps build test test-kernel test-asan test-tsan run fuzz-build fuzz fuzz-long windows windows-test windows-gui windows-gui-test format format-check clean package stress
 
 all: build
 
@@ -42,6 +42,13 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The kernel checks: the mouse behind /dev/uhid in a Debian 12 guest under QEMU, reached through
+# hidraw, udev and logind (tests/kernel/; the guest image is built once into ~/.cache/bvconfig).
+KERNEL_PACKAGES = qemu-system-x86 mmdebstrap e2fsprogs
+test-kernel: build
+	@bash .ci/install-deps $(KERNEL_PACKAGES)
+	bash tests/kernel/run.sh $(BUILD)
 
 # The Debian package of the build (installs into /usr): $(BUILD)/bvconfig_<version>_<arch>.deb
 package: build
