@@ -77,7 +77,7 @@ int doctor(const GlobalOptions& global)
     const auto nodes = platform::InspectHidNodes();
     const auto rule = platform::FindInstalledUdevRule();
     nlohmann::ordered_json nodeList = nlohmann::ordered_json::array();
-    bool mouseNode = false, mouseOpens = false;
+    bool mouseNode = false;
     for (const auto& n : nodes) {
         nlohmann::ordered_json j { { "node", n.node }, { "mouse_collection", n.mouseCollection },
             { "access", platform::AccessWord(n.openError == 0, static_cast<std::uint32_t>(n.openError)) } };
@@ -87,7 +87,6 @@ int doctor(const GlobalOptions& global)
             j["problem"] = n.problem;
         nodeList.push_back(std::move(j));
         mouseNode = mouseNode || n.mouseCollection;
-        mouseOpens = mouseOpens || (n.mouseCollection && n.openError == 0);
     }
     // The same words as the window's.
     if (const auto denied = DeniedMouseNode(nodes))
@@ -109,8 +108,9 @@ int doctor(const GlobalOptions& global)
     const bool found = session.hid->IsDeviceExist(*request);
     out["device"] = session.link.virtualMouse ? "virtual" : "system";
     out["mouse_found"] = found;
-    if (!found && mouseOpens && !session.link.virtualMouse)
-        problems.push_back("The mouse opens, but config.ini's IncludeHIDDeviceList does not accept it.");
+    if (!found)
+        if (const auto refused = session.hid->RefusedHardwareIds(MouseUsageAndPage); !refused.empty())
+            problems.push_back(RefusedMouseText(refused).English());
 
     const fs::path program = platform::programFolder();
     nlohmann::ordered_json files = nlohmann::ordered_json::object();

@@ -74,6 +74,11 @@ int apply(const GlobalOptions& global, const std::string& mode1File, const std::
             + session.describe(kHidErrorNoDevice) + ")");
     ApplyHooks hooks;
     hooks.Sequence.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // Apply and its read-back are one sequence: no other program writes in between, and a mouse
+    // that stopped answering during Apply is not asked again for every block.
+    const DeviceHold hold = session.hid->HoldDevice();
+    if (!hold.held())
+        throw BadInput("Nothing was written to the mouse: " + session.describe(hold.error()) + ".");
     const auto result = ApplyDeviceSequence(*session.hid, profiles, static_cast<std::uint8_t>(notice), hooks);
     if (result.Refused())
         throw BadInput(result.Error.English());

@@ -131,6 +131,14 @@ int applySettings(const GlobalOptions& global, bool verify)
     hooks.Sequence = CliSequenceHooks(0, 0);
     // The settings notice names the profile the user chose last.
     const auto notice = static_cast<std::uint8_t>(dm.AllProfileSettingInfo().CurrentGame);
+    // Apply and its read-back are one sequence: no other program writes in between, and a mouse
+    // that stopped answering during Apply is not asked again for every block.
+    const DeviceHold hold = device.hid->HoldDevice();
+    if (!hold.held()) {
+        problems.push_back(
+            "Nothing was written to the mouse: " + device.describe(hold.error()) + ". The settings are stored.");
+        return finish(out, problems, !refused.empty());
+    }
     const ApplyResult result = ApplyDeviceSequence(*device.hid, profiles, notice, hooks);
     for (const auto& note : result.Notes)
         std::cerr << "warning: " << note.English() << '\n';

@@ -6,6 +6,7 @@
 
 #include "device/device_selection.h"
 #include "device/hid_trace.h"
+#include "device/udev_rule.h"
 #include "device/uiHIDData.h"
 #include "platform/folders.h"
 #include "util/utf8_path.h"
@@ -28,6 +29,9 @@ struct DeviceSession {
             ? "no mouse found (no accepted HID interface with usage page 0xFFA0, usage 1 and feature reports "
               "large enough)"
             : link.backend->describeError(code);
+        if (code == kHidErrorNoDevice)
+            if (const auto refused = hid->RefusedHardwareIds(MouseUsageAndPage); !refused.empty())
+                text += ". " + RefusedMouseText(refused).English();
         if (link.virtualMouse && !link.virtualMouse->lastProblem().empty())
             text += "; " + link.virtualMouse->lastProblem();
         return text;

@@ -212,6 +212,11 @@ std::optional<int> CoreSwitching::ReadCPILevel()
     // A read exchange of ours between bvctl's request and fetch would hand it our answer.
     if (platform::SingleInstanceLock::IsHeld(kSettingsWriterLock))
         return std::nullopt;
+    // The next poll comes soon: while another program holds the mouse, this one is skipped rather
+    // than waited for.
+    const DeviceHold hold = FHid->HoldDevice(std::chrono::milliseconds(0));
+    if (!hold.held())
+        return std::nullopt;
     std::int32_t level = 0;
     if (ReadCurrentCPIIndex(*FHid, level) != 0)
         return std::nullopt;

@@ -127,13 +127,19 @@ protected:
     /// Extra variables (e.g. "BV_VIRTUAL_MOUSE=...") join the isolated environment.
     RunResult bvctl(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) const
     {
+        return runBvctl(environment(extraEnv), args, tmp / "capture");
+    }
+
+    /// The isolated environment of a run, with `extraEnv` added.
+    std::vector<std::string> environment(const std::vector<std::string>& extraEnv = {}) const
+    {
         std::vector<std::string> env { "HOME=" + home().string(), "XDG_CONFIG_HOME=" + (home() / ".config").string(),
             "XDG_RUNTIME_DIR=" + (tmp / "run").string() };
         for (const char* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
             if (const char* v = std::getenv(name))
                 env.push_back(std::string(name) + "=" + v);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        return runBvctl(env, args, tmp / "capture");
+        return env;
     }
 
     TempDir tmp;

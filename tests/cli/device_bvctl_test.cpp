@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -102,6 +104,22 @@ TEST_F(DeviceCli, ListShowsTheMouseCollectionsAndTheIdentifierList)
     EXPECT_EQ(read.code, 2);
     EXPECT_EQ(read.out, "");
     EXPECT_NE(read.err.find("no mouse found"), std::string::npos) << read.err;
+
+    // The forms of the mouse's own ID: with its collection it is accepted; without, it names no
+    // interface of a mouse with two collections, and the refusal says what to list instead.
+    const std::string listIt = "List it as HID\\VID_B5A0&PID_0C0F&REV_0100&Col01 or HID\\VID_B5A0&PID_0C0F&Col01";
+    for (const auto& [id, accepted] : { std::pair { "HID\\VID_B5A0&PID_0C0F&Col01", true },
+             std::pair { "hid\\vid_b5a0&pid_0c0f&col01", true }, std::pair { "HID\\VID_B5A0&PID_0C0F", false } }) {
+        std::ofstream(tmp / "program" / "config.ini") << "[IncludeHIDDeviceList]\nid1=" << id << "\n";
+        EXPECT_EQ(parseJson(bvctl({ "--device", "virtual", "list" }))["items"][0]["accepted"], accepted) << id;
+        const auto r = bvctl({ "--device", virtualDevice(), "read", "64", "1" });
+        EXPECT_EQ(r.code, accepted ? 0 : 2) << id << r.err;
+        EXPECT_EQ(r.err.find(listIt) != std::string::npos, !accepted) << id << r.err;
+        const Json problems = parseJson(bvctl({ "--device", virtualDevice(), "doctor" }))["problems"];
+        const bool named = std::any_of(problems.begin(), problems.end(),
+            [&](const Json& p) { return p.get<std::string>().find(listIt) != std::string::npos; });
+        EXPECT_EQ(named, !accepted) << id << problems.dump();
+    }
 }
 
 TEST_F(DeviceCli, RefusesBadArgumentsBeforeTouchingTheMouse)
@@ -202,4 +220,60 @@ TEST_F(DeviceCli, DoctorReportsTheMouseTheDataFilesAndTheFolders)
     EXPECT_TRUE(j["hidraw_nodes"].is_array());
     EXPECT_EQ(j["settings_folder"]["path"], (home() / ".config" / "bvconfig" / "registry").string());
 #endif
+}
+
+TEST_F(DeviceCli, ProgramsReadingAtOnceEachGetTheirOwnAnswers)
+{
+    // A read is a request and a fetch; a request of the other program between them would hand
+    // this one the other's answer.
+    ASSERT_EQ(bvctl({ "--device", virtualDevice(), "write", "0x100", "aaa1" }).code, 0);
+    ASSERT_EQ(bvctl({ "--device", virtualDevice(), "write", "0x200", "bbb1" }).code, 0);
+    const auto env = environment({ "BV_PROGRAM_DIR=" + (tmp / "program").string() });
+    struct Loop {
+        std::string address, expected;
+        int wrong = 0, failed = 0;
+        std::string firstProblem;
+    };
+    Loop loops[2] = { { "0x100", "aaa1", 0, 0, {} }, { "0x200", "bbb1", 0, 0, {} } };
+    auto run = [&](Loop& loop, const fs::path& capture) {
+        fs::create_directories(capture);
+        for (int i = 0; i < 60; ++i) {
+            const auto r = runBvctl(env, { "--device", virtualDevice(), "read", loop.address, "2" }, capture);
+            if (r.code != 0) {
+                ++loop.failed;
+                loop.firstProblem = r.err;
+            } else if (parseJson(r)["data"] != loop.expected) {
+                ++loop.wrong;
+                loop.firstProblem = r.out;
+            }
+        }
+    };
+    std::thread first(run, std::ref(loops[0]), tmp / "capture-1");
+    std::thread second(run, std::ref(loops[1]), tmp / "capture-2");
+    first.join();
+    second.join();
+    for (const Loop& loop : loops) {
+        EXPECT_EQ(loop.wrong, 0) << loop.address << ": " << loop.firstProblem;
+        EXPECT_EQ(loop.failed, 0) << loop.address << ": " << loop.firstProblem;
+    }
+}
+
+TEST_F(DeviceCli, AMouseThatStopsAnsweringEndsApplyAtThatStep)
+{
+    ASSERT_EQ(bvctl({ "profile", "new", "-o", (tmp / "a.pfd").string() }).code, 0);
+    // The opening bracket and the selector read go through; the CPI block's request does not.
+    const fs::path trace = tmp / "trace.txt";
+    const auto r = bvctl({ "--device", virtualDevice(), "--trace", trace.string(), "apply", (tmp / "a.pfd").string(),
+                             (tmp / "a.pfd").string(), "--verify" },
+        { "BV_VIRTUAL_MOUSE_FAULTS=freeze-after=3" });
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("the Mode 1 button block failed (the mouse did not answer)"), std::string::npos) << r.err;
+    // Nothing is sent after the unanswered request, the read-back's requests included.
+    std::vector<std::string> sent;
+    std::istringstream lines(readText(trace));
+    for (std::string line; std::getline(lines, line);)
+        sent.push_back(line.substr(0, 14));
+    EXPECT_EQ(
+        sent, (std::vector<std::string> { "SET 0206000000", "SET 0203400001", "GET 0203400001", "SET 0203480020" }))
+        << "the bracket, the selector's request and answer, the CPI block's request";
 }

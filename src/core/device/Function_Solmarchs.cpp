@@ -102,6 +102,10 @@ std::uint32_t QueryCommandReport(TuiHIDData& hid, TCommandPacket& packet)
     const std::uint16_t length = headerLength(packet);
     if (length > kMaxReadLength)
         return kHidErrorInvalidRequest;
+    // Between our request and our fetch nobody else may ask: the mouse answers the last request.
+    const DeviceHold hold = hid.HoldDevice();
+    if (!hold.held())
+        return hold.error();
     auto request = frame(packet, 0);
     if (const std::uint32_t r = hid.HidFindAndSetFeatureReport(*request))
         return r;
@@ -115,6 +119,10 @@ std::uint32_t QueryCommandReport(TuiHIDData& hid, TCommandPacket& packet)
         return r;
 
     const std::uint8_t* wire = request->Data.bytes();
+    // The answer echoes the request's code, address and length; anything else answers someone
+    // else's request (or none), and its bytes are not ours.
+    if (!std::equal(packet.Header, packet.Header + 5, wire + 1))
+        return kHidErrorWrongAnswer;
     std::memcpy(packet.Header, wire + 1, 7);
     packet.Header[7] = 0;
     std::memcpy(packet.Data, wire + 8, size - 8);
@@ -202,6 +210,10 @@ std::uint32_t WriteButtonBlock(TuiHIDData& hid, const TButtonBlock& block, std::
 
 std::uint32_t ReadCurrentCPIIndex(TuiHIDData& hid, std::int32_t& Index)
 {
+    // The selector and the block it names are read as one.
+    const DeviceHold hold = hid.HoldDevice();
+    if (!hold.held())
+        return hold.error();
     std::uint8_t selector = 0;
     if (const std::uint32_t r = ReadDeviceByte(hid, selector, kAddrSetSelector))
         return r;
@@ -230,6 +242,9 @@ std::uint32_t ModeButtonSequence(TuiHIDData& hid, int modeIndex, const DeviceSeq
 {
     if (modeIndex != 0 && modeIndex != 1)
         return 0;
+    const DeviceHold hold = hid.HoldDevice();
+    if (!hold.held())
+        return hold.error();
     FirstFailure failed;
     failed(SendUpdateBracket(hid, 0, 0));
     failed(WriteDeviceByte(hid, static_cast<std::uint8_t>(modeIndex), kAddrSetSelector));
@@ -247,6 +262,9 @@ std::uint32_t ProfileButtonSequence(
 {
     if (profileIndex < 0 || profileIndex > 4)
         return 0;
+    const DeviceHold hold = hid.HoldDevice();
+    if (!hold.held())
+        return hold.error();
     FirstFailure failed;
     failed(WriteDeviceByte(hid, static_cast<std::uint8_t>(profileIndex), kAddrSetSelector));
     failed(SendSettingsNotice(hid, 1, currentGame));
@@ -256,6 +274,9 @@ std::uint32_t ProfileButtonSequence(
 
 std::uint32_t LightPreviewSequence(TuiHIDData& hid, const TLightBlock& light, int wheelValue, int wheelOn)
 {
+    const DeviceHold hold = hid.HoldDevice();
+    if (!hold.held())
+        return hold.error();
     FirstFailure failed;
     failed(SendUpdateBracket(hid, 0, 0));
     failed(SendLightPreview(hid, light));

@@ -102,7 +102,9 @@ std::uint8_t ReportIdForLength(std::uint32_t n);
 /// Frames the packet and sends it to the mouse's collection. 0 when sent. A memory command whose
 /// length exceeds the data area is refused without sending anything.
 [[nodiscard]] std::uint32_t SendCommandReport(TuiHIDData& hid, const TCommandPacket& packet);
-/// The read exchange: request, then fetch. On 0 the packet holds the answer (header bytes 0 to 6
+/// The read exchange: request, then fetch, with the mouse held between them; an answer whose header
+/// does not echo the request's code, address and length is kHidErrorWrongAnswer. On 0 the packet
+/// holds the answer (header bytes 0 to 6
 /// from the report, byte 7 zero, the data area from report byte 8 on). Refuses lengths above
 /// kMaxReadLength without sending anything.
 [[nodiscard]] std::uint32_t QueryCommandReport(TuiHIDData& hid, TCommandPacket& packet);
@@ -142,8 +144,9 @@ struct DeviceSequenceHooks {
     std::function<void()> tellMonitor; // tells the monitor program that the mouse changed
 };
 
-// The sequences send every step even after one failed, as Apply does, and return the error of the
-// first failed step (0 when the mouse took them all).
+// The sequences hold the mouse throughout and send every step even after one failed, as Apply does
+// (but none after one went unanswered), and return the error of the first failed step (0 when the
+// mouse took them all).
 
 /// Mode button: bracket, set selector, settings notice (1, 1), monitor, pause 100 ms, bracket closed.
 /// Nothing (0) for a mode other than 0 or 1.

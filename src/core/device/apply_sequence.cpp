@@ -57,6 +57,14 @@ ApplyResult ApplyDeviceSequence(TuiHIDData& hid, ApplyProfiles& profiles, std::u
         }
     }
 
+    // One Apply is one conversation with the mouse: no other program's request comes between its
+    // steps. When another program keeps the mouse too long, nothing is sent.
+    const DeviceHold hold = hid.HoldDevice();
+    if (!hold.held()) {
+        result.FirstError = hold.error();
+        result.FailedSteps.push_back("opening update bracket");
+        return result;
+    }
     step("opening update bracket", [&] { return SendUpdateBracket(hid, 0, 0); });
     if (hooks.Busy)
         hooks.Busy(true);
@@ -117,6 +125,13 @@ ApplyResult ApplyDeviceSequence(TuiHIDData& hid, ApplyProfiles& profiles, std::u
 VerifyResult VerifyDeviceWrites(TuiHIDData& hid, const std::vector<TDeviceWrite>& writes)
 {
     VerifyResult result;
+    const DeviceHold hold = hid.HoldDevice();
+    if (!hold.held()) {
+        result.FirstError = hold.error();
+        for (const TDeviceWrite& w : writes)
+            result.Unread.push_back(w.What);
+        return result;
+    }
     // What each address should hold now, and which write put it there.
     std::map<std::uint16_t, std::pair<std::uint8_t, std::size_t>> expected;
     for (std::size_t i = 0; i < writes.size(); ++i)

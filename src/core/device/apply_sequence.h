@@ -73,7 +73,8 @@ struct ApplyResult {
 /// The Apply sequence from the opening to the closing update bracket. Both mode profiles are
 /// encoded first: a profile the mouse cannot hold stops Apply before anything is sent. The
 /// caller tests that the mouse is present. `notice` is the second byte of the settings notice.
-/// Every step is sent even after one failed; the failures are in the result.
+/// The mouse is held throughout. Every step is sent even after one failed, unless the mouse stopped
+/// answering; the failures are in the result.
 ApplyResult ApplyDeviceSequence(TuiHIDData& hid, ApplyProfiles& profiles, std::uint8_t notice, const ApplyHooks& hooks);
 
 /// Memory that does not hold what was written to it.

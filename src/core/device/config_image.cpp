@@ -266,6 +266,9 @@ std::uint32_t WriteConfigurationBlocks(
 {
     if (set != 0 && set != 1)
         return kHidErrorInvalidRequest;
+    const DeviceHold hold = hid.HoldDevice();
+    if (!hold.held())
+        return hold.error();
     pauseFor(hooks, 0);
     std::uint32_t first = 0;
     for (const TDeviceWrite& w : ConfigurationImageWrites(image, set)) {

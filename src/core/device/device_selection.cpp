@@ -48,14 +48,16 @@ VirtualMouseFaults ParseVirtualMouseFaults(std::string_view text)
         const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
         if (number.empty() || ec != std::errc() || end != number.data() + number.size() || n == 0)
             throw std::invalid_argument("BV_VIRTUAL_MOUSE_FAULTS: \"" + std::string(item)
-                + "\" is not unplug-after=N or fail-transfer=N with N from 1");
+                + "\" is not unplug-after=N, fail-transfer=N or freeze-after=N with N from 1");
         if (name == "unplug-after")
             faults.unplugAfter = n;
         else if (name == "fail-transfer")
             faults.failTransfer = n;
+        else if (name == "freeze-after")
+            faults.freezeAfter = n;
         else
             throw std::invalid_argument("BV_VIRTUAL_MOUSE_FAULTS: unknown fault \"" + std::string(name)
-                + "\"; use unplug-after=N or fail-transfer=N");
+                + "\"; use unplug-after=N, fail-transfer=N or freeze-after=N");
     }
     return faults;
 }
@@ -71,8 +73,15 @@ DeviceLink OpenDeviceLink(const DeviceSelection& selection)
         = selection.stateFile ? std::make_shared<VirtualMouse>(*selection.stateFile) : std::make_shared<VirtualMouse>();
     if (const char* faults = std::getenv("BV_VIRTUAL_MOUSE_FAULTS"); faults && *faults)
         link.virtualMouse->setFaults(ParseVirtualMouseFaults(faults));
-    link.backend
+    auto backend
         = std::make_shared<VirtualHidBackend>(std::vector<std::shared_ptr<VirtualHidDevice>> { link.virtualMouse });
+    // The state file's own lock covers one transfer; this one covers an exchange or a sequence.
+    if (selection.stateFile) {
+        std::filesystem::path lockFile = *selection.stateFile;
+        lockFile += ".device.lock";
+        backend->setSharedLockFile(std::move(lockFile));
+    }
+    link.backend = std::move(backend);
     return link;
 }
 

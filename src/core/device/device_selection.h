@@ -25,7 +25,7 @@ DeviceSelection ParseDeviceSelection(std::string_view text);
 /// state file's path.
 DeviceSelection DeviceSelectionFromEnvironment();
 
-/// "unplug-after=N,fail-transfer=N" (either, both, or empty): the faults of BV_VIRTUAL_MOUSE_FAULTS.
+/// "unplug-after=N,fail-transfer=N,freeze-after=N" (any of them, or empty): the faults of BV_VIRTUAL_MOUSE_FAULTS.
 /// N counts feature transfers from 1. Throws std::invalid_argument for anything else.
 VirtualMouseFaults ParseVirtualMouseFaults(std::string_view text);
 

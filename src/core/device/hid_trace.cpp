@@ -59,6 +59,7 @@ public:
         return r;
     }
     std::string describeError(std::uint32_t code) const override { return inner_->describeError(code); }
+    std::optional<std::filesystem::path> sharedLockFile() const override { return inner_->sharedLockFile(); }
 
 private:
     std::shared_ptr<HidBackend> inner_;

@@ -134,4 +134,16 @@ util::UserText DeniedMouseAdvice(const std::optional<fs::path>& installedRule)
         {} };
 }
 
+util::UserText RefusedMouseText(const std::vector<std::string>& hardwareIds)
+{
+    // The two most specific IDs are the ones worth listing; the rest name every such device.
+    std::string ids;
+    for (std::size_t i = 0; i < hardwareIds.size() && i < 2; ++i)
+        ids += (i ? " or " : "") + hardwareIds[i];
+    return { "The mouse is plugged in, but config.ini's IncludeHIDDeviceList accepts none of its interfaces. "
+             "List it as %1: IDs are compared whole, and every ID of a mouse with several collections ends in "
+             "\"&ColNN\".",
+        { ids } };
+}
+
 } // namespace bv

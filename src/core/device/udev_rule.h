@@ -48,4 +48,8 @@ std::string UdevRuleText(const std::string& probePath, const std::vector<std::st
 util::UserText DeniedMouseText(const platform::HidNodeAccess& node);
 util::UserText DeniedMouseAdvice(const std::optional<std::filesystem::path>& installedRule);
 
+/// Why a mouse that is plugged in is not found when config.ini's list refuses it, given the
+/// refused interface's hardware IDs (TuiHIDData::RefusedHardwareIds).
+util::UserText RefusedMouseText(const std::vector<std::string>& hardwareIds);
+
 } // namespace bv

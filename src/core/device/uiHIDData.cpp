@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace bv {
 
@@ -120,6 +121,84 @@ bool TuiHIDData::IsDeviceExist(const THIDDataParam& ReportData)
     return found;
 }
 
+DeviceHold::DeviceHold(DeviceHold&& other) noexcept
+    : FOwner(std::exchange(other.FOwner, nullptr))
+    , FError(other.FError)
+{
+}
+
+DeviceHold& DeviceHold::operator=(DeviceHold&& other) noexcept
+{
+    if (this != &other) {
+        if (FOwner)
+            FOwner->releaseHold();
+        FOwner = std::exchange(other.FOwner, nullptr);
+        FError = other.FError;
+    }
+    return *this;
+}
+
+DeviceHold::~DeviceHold()
+{
+    if (FOwner)
+        FOwner->releaseHold();
+}
+
+DeviceHold TuiHIDData::HoldDevice(std::optional<std::chrono::milliseconds> wait)
+{
+    DeviceHold hold;
+    const auto deadline = std::chrono::steady_clock::now() + wait.value_or(FWait);
+    if (!FHoldMutex.try_lock_until(deadline)) {
+        hold.FError = kHidErrorBusy;
+        return hold;
+    }
+    if (FHoldDepth == 0) {
+        if (const auto file = FBackend->sharedLockFile()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+            FSharedLock.emplace(*file, left);
+            if (FSharedLock->timedOut()) {
+                FSharedLock.reset();
+                FHoldMutex.unlock();
+                hold.FError = kHidErrorBusy;
+                return hold;
+            }
+            // A lock file that cannot be made (a read-only runtime folder) must not keep the user
+            // from the mouse: go on without it.
+            if (!FSharedLock->locked())
+                FSharedLock.reset();
+        }
+        FSilentError = 0;
+    }
+    ++FHoldDepth;
+    hold.FOwner = this;
+    return hold;
+}
+
+void TuiHIDData::releaseHold()
+{
+    if (--FHoldDepth == 0) {
+        FSilentError = 0;
+        FSharedLock.reset();
+    }
+    FHoldMutex.unlock();
+}
+
+template <class Transfer> std::uint32_t TuiHIDData::transfer(Transfer&& run)
+{
+    const DeviceHold hold = HoldDevice();
+    if (!hold.held())
+        return hold.error();
+    // The mouse stopped answering earlier in this sequence: sending more only waits again.
+    if (FSilentError != 0)
+        return FSilentError;
+    const auto started = std::chrono::steady_clock::now();
+    const std::uint32_t result = run();
+    if (result != 0 && (IsHidTimeoutError(result) || std::chrono::steady_clock::now() - started >= FSilence))
+        FSilentError = result;
+    return result;
+}
+
 std::uint32_t TuiHIDData::noteTransfer(std::uint32_t result)
 {
     if (result != 0) {
@@ -134,13 +213,15 @@ std::uint32_t TuiHIDData::HidFindAndSetFeatureReport(THIDDataParam& ReportData)
     const std::uint32_t size = ReportData.Data.DATASIZE;
     if (size == 0 || size > kHidMaxReportSize)
         return noteTransfer(kHidErrorInvalidRequest);
-    std::uint32_t result = kHidErrorNoDevice;
-    search([&](const HidInterface&, HidDevice& device, const HidCaps& caps) {
-        if (!matches(caps, ReportData.UsageAndPage) || caps.FeatureReportByteLength < size)
-            return;
-        result = device.setFeature({ ReportData.Data.bytes(), size });
-    });
-    return noteTransfer(result);
+    return noteTransfer(transfer([&] {
+        std::uint32_t result = kHidErrorNoDevice;
+        search([&](const HidInterface&, HidDevice& device, const HidCaps& caps) {
+            if (!matches(caps, ReportData.UsageAndPage) || caps.FeatureReportByteLength < size)
+                return;
+            result = device.setFeature({ ReportData.Data.bytes(), size });
+        });
+        return result;
+    }));
 }
 
 std::uint32_t TuiHIDData::HidFindAndGetFeatureReport(THIDDataParam& ReportData)
@@ -148,19 +229,21 @@ std::uint32_t TuiHIDData::HidFindAndGetFeatureReport(THIDDataParam& ReportData)
     const std::uint32_t size = ReportData.Data.DATASIZE;
     if (size == 0 || size > kHidMaxReportSize)
         return noteTransfer(kHidErrorInvalidRequest);
-    std::uint32_t result = kHidErrorNoDevice;
-    std::vector<std::uint8_t> buffer;
-    search([&](const HidInterface&, HidDevice& device, const HidCaps& caps) {
-        if (!matches(caps, ReportData.UsageAndPage) || caps.FeatureReportByteLength < size)
-            return;
-        // A fresh buffer each time, so a device that answers short leaves zeros, not a previous report.
-        buffer.assign(kHidMaxReportSize, 0);
-        buffer[0] = ReportData.Data.ReportID;
-        result = device.getFeature({ buffer.data(), size });
-        if (result == 0)
-            std::memcpy(ReportData.Data.bytes(), buffer.data(), size);
-    });
-    return noteTransfer(result);
+    return noteTransfer(transfer([&] {
+        std::uint32_t result = kHidErrorNoDevice;
+        std::vector<std::uint8_t> buffer;
+        search([&](const HidInterface&, HidDevice& device, const HidCaps& caps) {
+            if (!matches(caps, ReportData.UsageAndPage) || caps.FeatureReportByteLength < size)
+                return;
+            // A fresh buffer each time, so a device that answers short leaves zeros, not a previous report.
+            buffer.assign(kHidMaxReportSize, 0);
+            buffer[0] = ReportData.Data.ReportID;
+            result = device.getFeature({ buffer.data(), size });
+            if (result == 0)
+                std::memcpy(ReportData.Data.bytes(), buffer.data(), size);
+        });
+        return result;
+    }));
 }
 
 std::uint32_t TuiHIDData::HidFindAndWriteDevice(THIDDataParam& ReportData)
@@ -177,6 +260,23 @@ std::uint32_t TuiHIDData::HidFindAndWriteDevice(THIDDataParam& ReportData)
             written = 1;
     });
     return written;
+}
+
+std::vector<std::string> TuiHIDData::RefusedHardwareIds(USAGE_AND_PAGE up)
+{
+    const auto reports = DescribeInterfaces();
+    if (!reports)
+        return {};
+    std::vector<std::string> refused;
+    for (const auto& r : *reports) {
+        if (!r.caps || !matches(*r.caps, up))
+            continue;
+        if (r.accepted)
+            return {};
+        if (refused.empty())
+            refused = r.itf.hardwareIds;
+    }
+    return refused;
 }
 
 std::optional<std::vector<HidInterfaceReport>> TuiHIDData::DescribeInterfaces()

@@ -3,10 +3,12 @@
 // searches again: enumerate, accept by hardware ID, open, check the collection and the report length,
 // act on every interface that passes, close. No handle is kept between requests.
 
+#include "platform/file_lock.h"
 #include "platform/hid_backend.h"
 #include "platform/usage_and_page.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,36 @@ using TuiHIDDeviceNotConnected = std::function<void(const std::string& ADeviceID
 /// Runs a reader thread's event on the main thread and returns when it has run.
 using MainThreadInvoker = std::function<void(const std::function<void()>&)>;
 
+/// How long a program waits for another one that is talking to the mouse: longer than a whole
+/// Apply, which holds the mouse throughout.
+inline constexpr std::chrono::milliseconds kDeviceWait { 10000 };
+/// A transfer that fails after this long was never answered, whatever error the system gives it
+/// (uhid says EIO after its 5 s).
+inline constexpr std::chrono::milliseconds kDeviceSilence { 1000 };
+
+class TuiHIDData;
+
+/// The mouse held for one exchange or a whole sequence: other threads and programs of this user
+/// wait until it is let go. Holds nest on one thread. Once a transfer inside the outermost hold
+/// goes unanswered, the rest of that hold's transfers fail at once with the same error instead of
+/// each waiting for the system's timeout.
+class DeviceHold {
+public:
+    DeviceHold() = default;
+    DeviceHold(DeviceHold&& other) noexcept;
+    DeviceHold& operator=(DeviceHold&& other) noexcept;
+    ~DeviceHold();
+
+    /// False when the wait ran out; error() is then kHidErrorBusy.
+    [[nodiscard]] bool held() const { return FOwner != nullptr; }
+    [[nodiscard]] std::uint32_t error() const { return FError; }
+
+private:
+    friend class TuiHIDData;
+    TuiHIDData* FOwner = nullptr;
+    std::uint32_t FError = 0;
+};
+
 /// What `bvctl list` shows of one interface.
 struct HidInterfaceReport {
     HidInterface itf;
@@ -105,6 +137,14 @@ public:
     /// nullopt when the system cannot enumerate HID interfaces.
     [[nodiscard]] std::optional<std::vector<HidInterfaceReport>> DescribeInterfaces();
 
+    /// Holds the mouse (see DeviceHold), waiting at most `wait` (default kDeviceWait) for another
+    /// thread or program.
+    [[nodiscard]] DeviceHold HoldDevice(std::optional<std::chrono::milliseconds> wait = std::nullopt);
+    /// For tests: the default wait, and how long a failing transfer takes before it counts as
+    /// unanswered.
+    void SetDeviceWait(std::chrono::milliseconds wait) { FWait = wait; }
+    void SetSilenceThreshold(std::chrono::milliseconds threshold) { FSilence = threshold; }
+
     /// Feature transfers (set or get) that failed since this component was made. The protocol's
     /// writes return nothing, so a sequence compares this before and after each step.
     std::uint64_t FailedTransfers() const { return FFailedTransfers.load(); }
@@ -112,6 +152,10 @@ public:
     [[nodiscard]] std::uint32_t LastTransferError() const { return FLastTransferError.load(); }
 
     [[nodiscard]] bool IsAcceptedHardwareId(const std::vector<std::string>& hardwareIds) const;
+    /// The hardware IDs of an interface with the collection `up` that the identifier list
+    /// refuses, when no interface with that collection is accepted; empty otherwise. Says why a
+    /// mouse that is plugged in is not found.
+    [[nodiscard]] std::vector<std::string> RefusedHardwareIds(USAGE_AND_PAGE up);
     const std::vector<std::string>& HidDeviceList() const { return FHidDeviceList; }
     HidBackend& Backend() { return *FBackend; }
 
@@ -129,7 +173,11 @@ public:
     void SetDebugOutput(std::function<void(const std::string&)> output);
 
 private:
+    friend class DeviceHold;
     struct Reader;
+    void releaseHold();
+    /// Runs one feature transfer under a hold and notes a device that stopped answering.
+    template <class Transfer> [[nodiscard]] std::uint32_t transfer(Transfer&& run);
     template <class Act> void search(Act&& act);
     void readLoop(Reader& reader);
     void dispatchReport(Reader& reader, std::span<const std::uint8_t> report);
@@ -142,6 +190,14 @@ private:
     std::vector<std::string> FHidDeviceList;
     std::atomic<std::uint64_t> FFailedTransfers { 0 };
     std::atomic<std::uint32_t> FLastTransferError { 0 };
+
+    // The hold: a thread's nesting and, at the outermost level, this user's lock file.
+    std::recursive_timed_mutex FHoldMutex;
+    int FHoldDepth = 0; // guarded by FHoldMutex
+    std::optional<platform::FileLock> FSharedLock; // guarded by FHoldMutex
+    std::uint32_t FSilentError = 0; // guarded by FHoldMutex: set once the mouse stopped answering
+    std::chrono::milliseconds FSilence = kDeviceSilence;
+    std::chrono::milliseconds FWait = kDeviceWait;
 
     MainThreadInvoker FInvoker;
     std::function<void(const std::string&)> FDebugOutput;

@@ -71,6 +71,18 @@ void VirtualHidBackend::add(std::shared_ptr<VirtualHidDevice> device)
     devices_.push_back(std::move(device));
 }
 
+void VirtualHidBackend::setSharedLockFile(std::optional<std::filesystem::path> file)
+{
+    std::lock_guard lock(mutex_);
+    lockFile_ = std::move(file);
+}
+
+std::optional<std::filesystem::path> VirtualHidBackend::sharedLockFile() const
+{
+    std::lock_guard lock(mutex_);
+    return lockFile_;
+}
+
 std::shared_ptr<VirtualHidDevice> VirtualHidBackend::device(std::size_t index) const
 {
     std::lock_guard lock(mutex_);

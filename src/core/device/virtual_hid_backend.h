@@ -35,6 +35,9 @@ public:
 
     /// Adds a device; it is enumerated after those added before.
     void add(std::shared_ptr<VirtualHidDevice> device);
+    /// Devices that other processes reach too (a mouse in a state file) are held through this file.
+    void setSharedLockFile(std::optional<std::filesystem::path> file);
+    std::optional<std::filesystem::path> sharedLockFile() const override;
 
     [[nodiscard]] std::optional<std::vector<HidInterface>> enumerate() override;
     HidOpenResult open(const HidInterface& itf, HidOpenMode mode) override;
@@ -44,6 +47,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<VirtualHidDevice>> devices_;
+    std::optional<std::filesystem::path> lockFile_;
 };
 
 } // namespace bv

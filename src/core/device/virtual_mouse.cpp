@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace bv {
 
@@ -308,6 +309,10 @@ std::uint32_t VirtualMouse::beginTransfer(std::optional<platform::FileLock>& sha
     ++transfers_;
     if (faults_.failTransfer != 0 && transfers_ == faults_.failTransfer)
         return kHidErrorIo;
+    if (faults_.freezeAfter != 0 && transfers_ > faults_.freezeAfter) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(faults_.freezeMs));
+        return kHidErrorTimeout;
+    }
     problem_.clear();
     // Other processes share the state file: its read-change-write is theirs or ours, whole.
     if (stateFile_) {

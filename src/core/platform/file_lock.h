@@ -2,6 +2,7 @@
 // An exclusive lock that processes take on a lock file for a read-change-write of a file they
 // share (flock on POSIX, LockFileEx on Windows). The system drops it when the process ends.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,16 +14,20 @@ public:
     /// Waits for the exclusive lock on `lockFile`, creating the file when it is missing. On
     /// failure locked() is false and error() says why.
     explicit FileLock(const std::filesystem::path& lockFile);
+    /// The same, waiting at most `wait`; when that runs out, locked() is false and timedOut() true.
+    FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
     [[nodiscard]] bool locked() const { return FLocked; }
     const std::string& error() const { return FError; }
+    [[nodiscard]] bool timedOut() const { return FTimedOut; }
 
 private:
     std::intptr_t FHandle = -1;
     bool FLocked = false;
+    bool FTimedOut = false;
     std::string FError;
 };
 

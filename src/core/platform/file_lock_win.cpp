@@ -2,27 +2,63 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 namespace bv::platform {
 
-FileLock::FileLock(const std::filesystem::path& lockFile)
+namespace {
+
+// nullopt: wait for as long as it takes.
+void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::milliseconds> wait,
+    std::intptr_t& handle, bool& locked, bool& timedOut, std::string& error)
 {
     HANDLE h = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        FError = "cannot open the lock file \"" + lockFile.string()
+        error = "cannot open the lock file \"" + lockFile.string()
             + "\": " + std::system_category().message(static_cast<int>(GetLastError()));
         return;
     }
-    FHandle = reinterpret_cast<std::intptr_t>(h);
-    OVERLAPPED whole {};
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-        FError = "cannot lock \"" + lockFile.string()
-            + "\": " + std::system_category().message(static_cast<int>(GetLastError()));
-        return;
+    handle = reinterpret_cast<std::intptr_t>(h);
+    const auto deadline = std::chrono::steady_clock::now() + wait.value_or(std::chrono::milliseconds(0));
+    auto nap = std::chrono::milliseconds(1);
+    for (;;) {
+        OVERLAPPED whole {};
+        const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+        if (LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
+            locked = true;
+            return;
+        }
+        const DWORD code = GetLastError();
+        if (code != ERROR_LOCK_VIOLATION || !wait) {
+            error = "cannot lock \"" + lockFile.string()
+                + "\": " + std::system_category().message(static_cast<int>(code));
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            timedOut = true;
+            error = "\"" + lockFile.string() + "\" stayed locked by another program";
+            return;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap, deadline - now));
+        nap = std::min(nap * 2, std::chrono::milliseconds(20));
     }
-    FLocked = true;
+}
+
+} // namespace
+
+FileLock::FileLock(const std::filesystem::path& lockFile)
+{
+    bv::platform::lockFile(lockFile, std::nullopt, FHandle, FLocked, FTimedOut, FError);
+}
+
+FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait)
+{
+    bv::platform::lockFile(lockFile, wait, FHandle, FLocked, FTimedOut, FError);
 }
 
 FileLock::~FileLock()

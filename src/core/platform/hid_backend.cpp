@@ -4,6 +4,15 @@
 
 namespace bv {
 
+bool IsHidTimeoutError(std::uint32_t code)
+{
+#ifdef _WIN32
+    return code == kHidErrorTimeout || code == 258 /* WAIT_TIMEOUT */ || code == 1460 /* ERROR_TIMEOUT */;
+#else
+    return code == kHidErrorTimeout;
+#endif
+}
+
 std::string HidBackend::describeError(std::uint32_t code) const
 {
     // The codes this program gives its own meaning get its own words; the system's text of the
@@ -19,6 +28,12 @@ std::string HidBackend::describeError(std::uint32_t code) const
         return "the request does not fit the mouse's reports";
     case kHidErrorIo:
         return "the transfer failed";
+    case kHidErrorTimeout:
+        return "the mouse did not answer";
+    case kHidErrorBusy:
+        return "another program kept the mouse busy too long";
+    case kHidErrorWrongAnswer:
+        return "the mouse's answer was not for this request";
     default:
         return platform::hidErrorText(code);
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,12 +23,21 @@ inline constexpr std::uint32_t kHidErrorNoDevice = 1167; // ERROR_DEVICE_NOT_CON
 inline constexpr std::uint32_t kHidErrorInvalidRequest = 87; // ERROR_INVALID_PARAMETER
 inline constexpr std::uint32_t kHidErrorIo = 1117; // ERROR_IO_DEVICE
 inline constexpr std::uint32_t kHidErrorRejected = 31; // ERROR_GEN_FAILURE: the device stalled the request
+inline constexpr std::uint32_t kHidErrorTimeout = 121; // ERROR_SEM_TIMEOUT
+inline constexpr std::uint32_t kHidErrorBusy = 170; // ERROR_BUSY: another program holds the mouse
+inline constexpr std::uint32_t kHidErrorWrongAnswer = 13; // ERROR_INVALID_DATA
 #else
 inline constexpr std::uint32_t kHidErrorNoDevice = ENODEV;
 inline constexpr std::uint32_t kHidErrorInvalidRequest = EINVAL;
 inline constexpr std::uint32_t kHidErrorIo = EIO;
 inline constexpr std::uint32_t kHidErrorRejected = EPIPE;
+inline constexpr std::uint32_t kHidErrorTimeout = ETIMEDOUT;
+inline constexpr std::uint32_t kHidErrorBusy = EBUSY;
+inline constexpr std::uint32_t kHidErrorWrongAnswer = EBADMSG;
 #endif
+
+/// True for the codes a system gives a transfer that the device never answered.
+[[nodiscard]] bool IsHidTimeoutError(std::uint32_t code);
 
 /// What a HID interface's top-level collection declares. Report lengths count the report-ID byte,
 /// whether or not the device numbers its reports; 0 when the collection has no report of that kind.
@@ -106,6 +116,9 @@ public:
     virtual HidOpenResult open(const HidInterface& itf, HidOpenMode mode) = 0;
     /// A readable text for a result code of this backend.
     virtual std::string describeError(std::uint32_t code) const;
+    /// The lock file that every program of this user takes while it talks to the devices this
+    /// backend reaches; none when no other process can reach them.
+    virtual std::optional<std::filesystem::path> sharedLockFile() const { return std::nullopt; }
 };
 
 } // namespace bv

@@ -372,6 +372,16 @@ public:
         r.device = std::make_unique<WinHidDevice>(h, overlapped);
         return r;
     }
+
+    std::optional<std::filesystem::path> sharedLockFile() const override
+    {
+        // The user's own temporary folder: every program of this user finds the same file there.
+        std::error_code ec;
+        const auto folder = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            return std::nullopt;
+        return folder / "bvconfig-hid.lock";
+    }
 };
 
 } // namespace

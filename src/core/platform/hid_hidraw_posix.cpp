@@ -367,6 +367,8 @@ public:
         return r;
     }
 
+    std::optional<fs::path> sharedLockFile() const override { return options_.lockFile; }
+
 private:
     HidrawOptions options_;
     std::mutex mutex_;
