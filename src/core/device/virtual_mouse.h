@@ -70,9 +70,9 @@ struct VirtualMouseStateError : std::runtime_error {
 struct VirtualMouseFaults {
     std::uint64_t failTransfer = 0; // this feature transfer (counted from 1) fails; 0: none
     std::uint64_t unplugAfter = 0; // unplugged once this many transfers are done; 0: never
+    std::uint16_t featureReportLimit = 4096; // the descriptor declares no feature report longer
     std::uint64_t freezeAfter = 0; // later transfers go unanswered: each waits freezeMs, then times out
     std::uint32_t freezeMs = 200;
-    std::uint16_t featureReportLimit = 4096; // the descriptor declares no feature report longer
 };
 
 class VirtualMouse : public VirtualHidDevice {

@@ -32,7 +32,7 @@ struct HidrawOptions {
     std::filesystem::path classRoot = "/sys/class/hidraw";
     std::filesystem::path devRoot = "/dev";
     std::shared_ptr<HidrawIo> io; // null: the real system calls
-    std::optional<std::filesystem::path> lockFile; // what sharedLockFile() names
+    std::optional<std::filesystem::path> lockFile {}; // what sharedLockFile() names
 };
 
 /// Each node of `classRoot`, whether its sysfs descriptor declares the mouse's collection, and
