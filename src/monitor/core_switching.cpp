@@ -217,9 +217,19 @@ std::optional<int> CoreSwitching::ReadCPILevel()
     const DeviceHold hold = FHid->HoldDevice(std::chrono::milliseconds(0));
     if (!hold.held())
         return std::nullopt;
-    std::int32_t level = 0;
-    if (ReadCurrentCPIIndex(*FHid, level) != 0)
+    // Each poll of a mouse that does not answer would wait for the system's time-out (5 s on
+    // Linux) on the monitor's only thread.
+    const auto started = std::chrono::steady_clock::now();
+    if (FQuietUntil && started < *FQuietUntil)
         return std::nullopt;
+    FQuietUntil.reset();
+    std::int32_t level = 0;
+    if (const std::uint32_t r = ReadCurrentCPIIndex(*FHid, level); r != 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (IsHidTimeoutError(r) || now - started >= kDeviceSilence)
+            FQuietUntil = now + kSilentMousePause;
+        return std::nullopt;
+    }
     return level;
 }
 

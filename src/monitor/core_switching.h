@@ -6,6 +6,7 @@
 #include "platform/hid_backend.h"
 #include "settings/DMUnit.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,7 +46,9 @@ public:
     util::UserText LastError() const override { return FLastError; }
 
     /// The mouse's current CPI level; nullopt when it cannot be read, or while bvctl talks to it.
+    /// A mouse that did not answer is not asked again for kSilentMousePause.
     std::optional<int> ReadCPILevel();
+    static constexpr std::chrono::seconds kSilentMousePause { 30 };
 
 private:
     std::unique_ptr<TDM> OpenRecords();
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<TuiHIDData> FHid;
     util::UserText FLastError;
     mutable monitor::MonitorRecords FLast;
+    std::optional<std::chrono::steady_clock::time_point> FQuietUntil; // no polls before then
 };
 
 } // namespace bv::monitor_app

@@ -180,6 +180,19 @@ private slots:
         QCOMPARE(switching->ReadCPILevel(), std::optional<int>());
     }
 
+    void aMouseThatDoesNotAnswerIsNotPolledAgainAtOnce()
+    {
+        VirtualMouseFaults silent;
+        silent.freezeAfter = 1;
+        silent.freezeMs = 1;
+        mouse->setFaults(silent);
+        QCOMPARE(switching->ReadCPILevel(), std::optional<int>());
+        QCOMPARE(mouse->transferCount(), 2u); // the selector request, then its unanswered fetch; nothing after
+        mouse->setFaults({});
+        QCOMPARE(switching->ReadCPILevel(), std::optional<int>());
+        QCOMPARE(mouse->transferCount(), 0u); // the next polls wait for the pause to end
+    }
+
     void aFailureIsToldAndNothingIsWrittenBesideTheConfigurator()
     {
         MonitorApp app(environment());
