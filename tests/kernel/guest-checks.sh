@@ -4,6 +4,7 @@
 # /mnt/run/results.txt, one line per case, then "N passed, N failed"; figures to figures.txt.
 # BV_CASES (a file of case names, one a line) limits the run to those cases.
 set -uo pipefail
+unset BV_VIRTUAL_MOUSE
 B=/mnt/build
 R=/mnt/run
 W=/var/tmp/bvk
@@ -14,7 +15,12 @@ MOUSE_ID='VID_B5A0&PID_0C0F'
 rm -rf "$W"
 mkdir -p "$W" /usr/local/libexec
 chmod 755 "$W"
+# Run from the guest's own disk: executing from 9p reads the file anew each time, which made every
+# bvctl start take over a second.
+install -m 755 "$B/bvctl" "$B/bv-uhid-mouse" /usr/local/bin/
 install -m 755 "$B/bvconfig-udev-probe" "$PROBE"
+BVCTL=/usr/local/bin/bvctl
+UHID_MOUSE=/usr/local/bin/bv-uhid-mouse
 : >"$R/results.txt"
 : >"$R/figures.txt"
 
@@ -41,7 +47,7 @@ bv() {
   [ "$user" = root ] || as=(runuser -u "$user" --)
   "${as[@]}" env -u BV_VIRTUAL_MOUSE HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" BV_PROGRAM_DIR="${BV_PROG:-$home/prog}" \
-    timeout -s KILL 120 "$B/bvctl" "$@"
+    timeout -s KILL 120 "$BVCTL" "$@"
 }
 
 # bvctl on a plain virtual mouse kept in $1, with its own home $2.
@@ -49,7 +55,7 @@ bvv() {
   local state=$1 home=$2
   shift 2
   env -u BV_VIRTUAL_MOUSE HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_RUNTIME_DIR="$home/run" BV_PROGRAM_DIR="$home/prog" timeout -s KILL 120 "$B/bvctl" --device "virtual:$state" "$@"
+    XDG_RUNTIME_DIR="$home/run" BV_PROGRAM_DIR="$home/prog" timeout -s KILL 120 "$BVCTL" --device "virtual:$state" "$@"
 }
 
 MOUSE_PID=""
@@ -57,7 +63,7 @@ NODE=""
 # Starts the uhid mouse with the given options and waits for its hidraw node and for udev.
 start_mouse() {
   rm -f "$W/ready"
-  "$B/bv-uhid-mouse" --ready "$W/ready" "$@" >>"$W/mouse.out" 2>>"$W/mouse.err" &
+  "$UHID_MOUSE" --ready "$W/ready" "$@" >>"$W/mouse.out" 2>>"$W/mouse.err" &
   MOUSE_PID=$!
   wait_ready || fail "the uhid mouse did not come up: $(tail -3 "$W/mouse.err")"
 }
@@ -101,7 +107,7 @@ make_profiles() {
 
 case_binaries_load() {
   local missing
-  missing=$(ldd "$B/bvctl" "$B/bv-uhid-mouse" "$PROBE" | grep 'not found')
+  missing=$(ldd "$BVCTL" "$UHID_MOUSE" "$PROBE" | grep 'not found')
   [ -z "$missing" ] || fail "libraries missing in the guest: $missing"
   [ -c /dev/uhid ] || fail "/dev/uhid is missing"
 }
@@ -265,7 +271,7 @@ case_unplug_during_apply() {
   err=$(cat "$W/err.txt")
   echo "stderr: $err"
   [ "$rc" = 2 ] || fail "apply with the mouse unplugged exited $rc, not 2"
-  grep -qiE 'not connected|unplugged|no device|not found|disconnected|removed' <<<"$err" ||
+  grep -qiE 'no mouse found|not connected|unplugged|disconnected' <<<"$err" ||
     fail "the message does not say the mouse went away: $err"
   rm -f "$W/ready"
   wait_ready || fail "the mouse did not come back"
@@ -290,17 +296,21 @@ case_frozen_mouse_apply_ends() {
 
 hex_of() { printf "%0.s$1" $(seq 1 "$2"); }
 
-# Each loop reads its own address LOOPS times; counts wrong answers, errors and crashes.
+# Each loop reads its own address LOOPS times; counts wrong answers, errors and crashes. bvctl runs
+# without the wrappers of bv, since every process started costs much under emulation.
+# USER is root or player (whose reads go through runuser).
 read_loop() {
-  local address=$1 expect=$2 loops=$3 out=$4 wrong=0 errors=0 crashes=0 data rc
+  local user=$1 address=$2 expect=$3 loops=$4 out=$5 wrong=0 errors=0 crashes=0 data rc home=$W/root as=()
+  [ "$user" = root ] || { home=/home/$user/bvk; as=(runuser -u "$user" --); }
   for _ in $(seq 1 "$loops"); do
-    data=$(bv read "$address" 32 2>>"$out.err")
+    data=$("${as[@]}" env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
+      BV_PROGRAM_DIR="$home/prog" "$BVCTL" read "$address" 32 2>>"$out.err")
     rc=$?
     if [ "$rc" -ge 128 ] || { [ "$rc" -ne 0 ] && [ "$rc" -ne 2 ]; }; then
       crashes=$((crashes + 1))
     elif [ "$rc" -ne 0 ]; then
       errors=$((errors + 1))
-    elif [ "$(jq -r .data <<<"$data")" != "$expect" ]; then
+    elif [[ $data != *"\"data\": \"$expect\""* ]]; then
       wrong=$((wrong + 1))
       echo "$data" >>"$out.wrong"
     fi
@@ -308,27 +318,34 @@ read_loop() {
   echo "$wrong $errors $crashes" >"$out"
 }
 
-case_two_processes_read() {
-  local loops=${BV_READ_LOOPS:-500}
+# Two readers of different addresses at once, USER1 and USER2 (root or player), LOOPS reads each.
+two_readers() {
+  local user1=$1 user2=$2 loops=$3
+  install_rule
   start_mouse
   bv write 256 "$(hex_of a5 32)" >/dev/null || fail "write 256"
   bv write 512 "$(hex_of 3c 32)" >/dev/null || fail "write 512"
-  read_loop 256 "$(hex_of a5 32)" "$loops" "$W/loop1" &
+  read_loop "$user1" 256 "$(hex_of a5 32)" "$loops" "$W/loop1" &
   local p1=$!
-  read_loop 512 "$(hex_of 3c 32)" "$loops" "$W/loop2" &
+  read_loop "$user2" 512 "$(hex_of 3c 32)" "$loops" "$W/loop2" &
   local p2=$!
   wait "$p1" "$p2"
   local w1 e1 c1 w2 e2 c2
   read -r w1 e1 c1 <"$W/loop1"
   read -r w2 e2 c2 <"$W/loop2"
   local total_wrong=$((w1 + w2)) total_err=$((e1 + e2)) total_crash=$((c1 + c2))
-  figure "two readers: $total_wrong wrong answers, $total_err errors, $total_crash crashes in $((2 * loops)) reads"
+  figure "two readers ($user1, $user2): $total_wrong wrong answers, $total_err errors, $total_crash crashes in $((2 * loops)) reads"
   echo "wrong $total_wrong, errors $total_err, crashes $total_crash"
   head -3 "$W/loop1.wrong" "$W/loop2.wrong" 2>/dev/null
   sort "$W/loop1.err" "$W/loop2.err" 2>/dev/null | uniq -c | head -5
   [ "$total_wrong" = 0 ] && [ "$total_crash" = 0 ] ||
     fail "$total_wrong wrong answers and $total_crash crashes in $((2 * loops)) reads ($total_err errors)"
 }
+
+case_two_processes_read() { two_readers root root "${BV_READ_LOOPS:-500}"; }
+
+# The window of the user at the seat and a root script at once.
+case_two_users_read() { two_readers root player "${BV_READ_LOOPS_USERS:-150}"; }
 
 case_apply_verify_while_polling() {
   make_profiles
@@ -354,7 +371,7 @@ case_apply_verify_while_polling() {
 CASES=(binaries_load list_shows_two_collections doctor_without_rule doctor_with_rule udev_property_and_tag
   seat_user_gets_access other_user_refused doctor_names_the_missing_seat_session commands_match_virtual_mouse
   config_ini_with_collection_accepts config_ini_without_collection_refuses unplug_during_apply
-  frozen_mouse_apply_ends two_processes_read apply_verify_while_polling)
+  frozen_mouse_apply_ends two_processes_read two_users_read apply_verify_while_polling)
 if [ -s "$R/cases" ]; then
   mapfile -t CASES <"$R/cases"
 fi

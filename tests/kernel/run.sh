@@ -20,6 +20,10 @@ done
 
 t0=$(date +%s)
 image=$(bash "$here/guest-image.sh" "$cache")
+# Images of older recipes are of no further use.
+for old in "$cache"/guest-*; do
+  [ "$old" = "$image" ] || rm -rf "$old"
+done
 t1=$(date +%s)
 
 run="$build/test-kernel"
