@@ -271,8 +271,11 @@ case_unplug_during_apply() {
   err=$(cat "$W/err.txt")
   echo "stderr: $err"
   [ "$rc" = 2 ] || fail "apply with the mouse unplugged exited $rc, not 2"
-  grep -qiE 'no mouse found|not connected|unplugged|disconnected' <<<"$err" ||
-    fail "the message does not say the mouse went away: $err"
+  # Whether the step that met the unplug says "no mouse found" or "the transfer failed" depends on
+  # whether the kernel had removed the node before the transfer; both are true, and both are seen.
+  grep -qE 'failed \((no mouse found|the transfer failed)' <<<"$err" ||
+    fail "the message does not name a failed step and why: $err"
+  figure "unplug during apply: $(grep -oE 'the [^(]* failed \([^()]*' <<<"$err" | head -1 | sed 's/ *$/)/')"
   rm -f "$W/ready"
   wait_ready || fail "the mouse did not come back"
   bv apply "$W/A.pfd" "$W/B.pfd" --verify >"$W/out.json" || fail "apply after replugging failed: $(cat "$W/out.json")"
@@ -281,7 +284,7 @@ case_unplug_during_apply() {
 
 case_frozen_mouse_apply_ends() {
   make_profiles
-  start_mouse --freeze-after 6
+  start_mouse --freeze-after 6 --come-back-after 9000
   local t0 t1 rc ms
   t0=$(date +%s%N)
   bv apply "$W/A.pfd" "$W/B.pfd" 2>"$W/err.txt"
@@ -292,6 +295,15 @@ case_frozen_mouse_apply_ends() {
   figure "frozen mouse: apply ended after $ms ms, exit $rc"
   [ "$rc" = 2 ] || fail "apply exited $rc, not 2"
   [ "$ms" -le 12000 ] || fail "apply took $ms ms (limit 12000)"
+  # Once the mouse answers again, nothing of the failed Apply stands in the way of the next one.
+  for _ in $(seq 1 75); do
+    grep -q 'answering again' "$W/mouse.err" && break
+    sleep 0.2
+  done
+  grep -q 'answering again' "$W/mouse.err" || fail "the mouse did not answer again"
+  bv apply "$W/A.pfd" "$W/B.pfd" --verify >"$W/out.json" 2>"$W/err.txt" ||
+    fail "apply after the mouse answered again failed: $(cat "$W/err.txt")"
+  jq -e '.verify.matches == true' "$W/out.json" >/dev/null || fail "verify after the freeze: $(cat "$W/out.json")"
 }
 
 hex_of() { printf "%0.s$1" $(seq 1 "$2"); }
@@ -389,7 +401,7 @@ for c in "${CASES[@]}"; do
   start=$(date +%s%N)
   (
     trap stop_mouse EXIT
-    rm -f "$W"/*.state "$W"/*.pfd
+    rm -f "$W"/*.state "$W"/*.pfd "$W/mouse.err" "$W/mouse.out"
     "case_$c"
   ) >"$log" 2>&1
   rc=$?
