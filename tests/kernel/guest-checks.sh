@@ -2,7 +2,7 @@
 # The kernel checks, run as root inside the guest. Each case runs in its own subshell with its own
 # uhid mouse; it passes, or fails with the reason it prints on a "WHY:" line. Results go to
 # /mnt/run/results.txt, one line per case, then "N passed, N failed"; figures to figures.txt.
-# BV_CASES (a file of case names, one a line) limits the run to those cases.
+# A file "cases" beside it (run.sh writes its arguments there, one a line) limits the run to those.
 set -uo pipefail
 unset BV_VIRTUAL_MOUSE
 B=/mnt/build
@@ -15,8 +15,7 @@ MOUSE_ID='VID_B5A0&PID_0C0F'
 rm -rf "$W"
 mkdir -p "$W" /usr/local/libexec
 chmod 755 "$W"
-# Run from the guest's own disk: executing from 9p reads the file anew each time, which made every
-# bvctl start take over a second.
+# Run from the guest's own disk: a program started from 9p is read over it anew each time.
 install -m 755 "$B/bvctl" "$B/bv-uhid-mouse" /usr/local/bin/
 install -m 755 "$B/bvconfig-udev-probe" "$PROBE"
 BVCTL=/usr/local/bin/bvctl
