@@ -89,8 +89,12 @@ int doctor(const GlobalOptions& global)
         mouseNode = mouseNode || n.mouseCollection;
     }
     // The same words as the window's.
-    if (const auto denied = DeniedMouseNode(nodes))
-        problems.push_back(DeniedMouseText(*denied).English() + " " + DeniedMouseAdvice(rule).English());
+    if (const auto denied = DeniedMouseNode(nodes)) {
+        // Replugging cannot help a user the rule does not give the mouse to.
+        const bool noSeat = rule && platform::UserHasActiveSeat() == false;
+        problems.push_back(DeniedMouseText(*denied).English() + " "
+            + (noSeat ? NoSeatAdvice(*rule) : DeniedMouseAdvice(rule)).English());
+    }
 #ifndef _WIN32
     out["hidraw_nodes"] = nodeList;
     out["udev_rule"] = rule ? nlohmann::ordered_json(util::Utf8FromPath(*rule)) : nlohmann::ordered_json(nullptr);

@@ -6,6 +6,7 @@
 #include "device/virtual_mouse.h"
 #include "settings/DMUnit.h"
 
+#include "device_fakes.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -143,8 +144,9 @@ TEST(DeviceHold, AMouseKeptBusyByAnotherProgramGetsNothingSentAndSaysSo)
     auto hid = std::make_unique<TuiHIDData>(link.backend);
     MouseUsageAndPage = kMouseVendorCollection;
     hid->SetDeviceWait(50ms);
-    ASSERT_TRUE(link.backend->sharedLockFile());
-    platform::FileLock other(*link.backend->sharedLockFile());
+    const auto locks = link.backend->sharedLocks();
+    ASSERT_EQ(locks.size(), 1u);
+    platform::FileLock other(locks.front().path);
     ASSERT_TRUE(other.locked());
 
     FactoryProfiles profiles;
@@ -196,3 +198,30 @@ TEST(DeviceHold, AFailureThatTookTooLongCountsAsNoAnswer)
     mouse->slowFailure = 0ms;
     EXPECT_EQ(LightPreviewSequence(*hid, light, 0, 0), 0u);
 }
+
+#ifndef _WIN32
+TEST(DeviceHold, OnLinuxTheMouseNodeItselfIsLockedSoEveryUserWaits)
+{
+    // A lock of the user's own would let another user's program (root's, say) in between.
+    test::TempDir dir;
+    test::FakeHidrawTree fake(dir.path());
+    fake.addNode(0, std::make_shared<test::PlainHidDevice>(test::keyboardDescriptor(), HidAttributes { 1, 2, 0 }));
+    fake.addNode(4, std::make_shared<VirtualMouse>());
+    std::shared_ptr<HidBackend> backend = platform::openHidrawBackend(fake.options());
+    const auto locks = backend->sharedLocks();
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].path, fake.devRoot() / "hidraw4");
+    EXPECT_TRUE(locks[0].deviceNode);
+
+    MouseUsageAndPage = kMouseVendorCollection;
+    TuiHIDData hid(backend);
+    hid.SetDeviceWait(50ms);
+    std::uint8_t byte = 0;
+    {
+        platform::FileLock otherUser(locks[0].path, 0ms, platform::FileLock::Open::ExistingReadOnly);
+        ASSERT_TRUE(otherUser.locked());
+        EXPECT_EQ(ReadDeviceByte(hid, byte, kAddrSetSelector), kHidErrorBusy);
+    }
+    EXPECT_EQ(ReadDeviceByte(hid, byte, kAddrSetSelector), 0u);
+}
+#endif

@@ -4,12 +4,14 @@
 #include "device/udev_rule.h"
 #include "device/virtual_mouse.h"
 #include "device_fakes.h"
+#include "platform/hid_access.h"
 #include "platform/hid_hidraw.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 using namespace bv;
 namespace fs = std::filesystem;
@@ -115,5 +117,23 @@ TEST(MouseAccess, ADeniedNodeIsFoundAndExplained)
     EXPECT_EQ(*rule, dir / "usr" / "70-bvconfig.rules");
     EXPECT_EQ(DeniedMouseAdvice(rule).English(),
         "The udev rule is installed (" + rule->string() + "). Unplug the mouse and plug it in again.");
+}
+
+TEST(MouseAccess, OnlyAUserActiveAtASeatGetsTheMouseFromTheRule)
+{
+    // logind's record of this user: a seat where a session is active, none, or no record at all.
+    test::TempDir dir;
+    const fs::path users = dir / "users";
+    EXPECT_EQ(platform::UserHasActiveSeat(users), std::nullopt) << "no logind";
+    fs::create_directories(users);
+    EXPECT_EQ(platform::UserHasActiveSeat(users), false) << "no session";
+    const fs::path record = users / std::to_string(::getuid());
+    for (const auto& [text, active] : { std::pair { "NAME=x\nACTIVE_SEATS=seat0\nSEATS=seat0\n", true },
+             std::pair { "NAME=x\nACTIVE_SEATS=\nONLINE_SEATS=seat0\n", false }, std::pair { "NAME=x\n", false } }) {
+        std::ofstream(record) << text;
+        EXPECT_EQ(platform::UserHasActiveSeat(users), active) << text;
+    }
+    EXPECT_NE(NoSeatAdvice("/etc/udev/rules.d/70-bvconfig.rules").English().find("log in at the computer itself"),
+        std::string::npos);
 }
 #endif

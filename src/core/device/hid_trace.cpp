@@ -59,7 +59,7 @@ public:
         return r;
     }
     std::string describeError(std::uint32_t code) const override { return inner_->describeError(code); }
-    std::optional<std::filesystem::path> sharedLockFile() const override { return inner_->sharedLockFile(); }
+    std::vector<HidSharedLock> sharedLocks() override { return inner_->sharedLocks(); }
 
 private:
     std::shared_ptr<HidBackend> inner_;

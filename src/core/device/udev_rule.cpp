@@ -134,6 +134,14 @@ util::UserText DeniedMouseAdvice(const std::optional<fs::path>& installedRule)
         {} };
 }
 
+util::UserText NoSeatAdvice(const fs::path& installedRule)
+{
+    return { "The udev rule is installed (%1), but it gives the mouse only to the user of the active session at "
+             "this computer's own seat, and this user has none: log in at the computer itself (not remotely), or "
+             "run this as the user who is.",
+        { util::Utf8FromPath(installedRule) } };
+}
+
 util::UserText RefusedMouseText(const std::vector<std::string>& hardwareIds)
 {
     // The two most specific IDs are the ones worth listing; the rest name every such device.

@@ -48,6 +48,10 @@ std::string UdevRuleText(const std::string& probePath, const std::vector<std::st
 util::UserText DeniedMouseText(const platform::HidNodeAccess& node);
 util::UserText DeniedMouseAdvice(const std::optional<std::filesystem::path>& installedRule);
 
+/// The advice for a denied node when the rule is installed but this user has no active session at
+/// the computer's own seat, which is who the rule gives the mouse to.
+util::UserText NoSeatAdvice(const std::filesystem::path& installedRule);
+
 /// Why a mouse that is plugged in is not found when config.ini's list refuses it, given the
 /// refused interface's hardware IDs (TuiHIDData::RefusedHardwareIds).
 util::UserText RefusedMouseText(const std::vector<std::string>& hardwareIds);

@@ -148,50 +148,72 @@ DeviceHold TuiHIDData::HoldDevice(std::optional<std::chrono::milliseconds> wait)
 {
     DeviceHold hold;
     const auto deadline = std::chrono::steady_clock::now() + wait.value_or(FWait);
-    if (!FHoldMutex.try_lock_until(deadline)) {
-        hold.FError = kHidErrorBusy;
-        return hold;
-    }
-    if (FHoldDepth == 0) {
-        if (const auto file = FBackend->sharedLockFile()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
-            FSharedLock.emplace(*file, left);
-            if (FSharedLock->timedOut()) {
-                FSharedLock.reset();
-                FHoldMutex.unlock();
-                hold.FError = kHidErrorBusy;
-                return hold;
-            }
-            // A lock file that cannot be made (a read-only runtime folder) must not keep the user
-            // from the mouse: go on without it.
-            if (!FSharedLock->locked())
-                FSharedLock.reset();
+    const auto self = std::this_thread::get_id();
+    {
+        std::unique_lock lock(FHoldMutex);
+        if (FHoldDepth > 0 && FHoldOwner == self) {
+            ++FHoldDepth;
+            hold.FOwner = this;
+            return hold;
         }
-        FSilentError = 0;
+        if (!FHoldFree.wait_until(lock, deadline, [this] { return FHoldDepth == 0; })) {
+            hold.FError = kHidErrorBusy;
+            return hold;
+        }
+        FHoldOwner = self;
+        FHoldDepth = 1;
     }
-    ++FHoldDepth;
+    FSilentError = 0;
+    // The other programs, in one order for all, so that two never wait for each other.
+    for (const HidSharedLock& shared : FBackend->sharedLocks()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+        auto lock = std::make_unique<platform::FileLock>(shared.path, left,
+            shared.deviceNode ? platform::FileLock::Open::ExistingReadOnly : platform::FileLock::Open::CreateReadWrite);
+        if (lock->timedOut()) {
+            FSharedLocks.clear();
+            {
+                std::lock_guard guard(FHoldMutex);
+                FHoldDepth = 0;
+                FHoldOwner = {};
+            }
+            FHoldFree.notify_one();
+            hold.FError = kHidErrorBusy;
+            return hold;
+        }
+        // A lock that cannot be had at all (a node this user may not open, a read-only folder)
+        // must not keep the user from the mouse: what cannot be opened cannot be talked to either.
+        if (lock->locked())
+            FSharedLocks.push_back(std::move(lock));
+    }
     hold.FOwner = this;
     return hold;
 }
 
 void TuiHIDData::releaseHold()
 {
-    if (--FHoldDepth == 0) {
-        FSilentError = 0;
-        FSharedLock.reset();
-    }
-    FHoldMutex.unlock();
+    std::unique_lock lock(FHoldMutex);
+    if (--FHoldDepth > 0)
+        return;
+    FSilentError = 0;
+    FSharedLocks.clear();
+    FHoldOwner = {};
+    lock.unlock();
+    FHoldFree.notify_one();
 }
 
-template <class Transfer> std::uint32_t TuiHIDData::transfer(Transfer&& run)
+template <class Transfer> std::uint32_t TuiHIDData::transfer(USAGE_AND_PAGE up, Transfer&& run)
 {
     const DeviceHold hold = HoldDevice();
     if (!hold.held())
         return hold.error();
-    // The mouse stopped answering earlier in this sequence: sending more only waits again.
-    if (FSilentError != 0)
-        return FSilentError;
+    // The mouse stopped answering earlier in this sequence: sending more only waits again. One that
+    // has gone since says so.
+    if (FSilentError != 0) {
+        auto probe = std::make_unique<THIDDataParam>();
+        probe->UsageAndPage = up;
+        return IsDeviceExist(*probe) ? FSilentError : kHidErrorNoDevice;
+    }
     const auto started = std::chrono::steady_clock::now();
     const std::uint32_t result = run();
     if (result != 0 && (IsHidTimeoutError(result) || std::chrono::steady_clock::now() - started >= FSilence))
@@ -213,7 +235,7 @@ std::uint32_t TuiHIDData::HidFindAndSetFeatureReport(THIDDataParam& ReportData)
     const std::uint32_t size = ReportData.Data.DATASIZE;
     if (size == 0 || size > kHidMaxReportSize)
         return noteTransfer(kHidErrorInvalidRequest);
-    return noteTransfer(transfer([&] {
+    return noteTransfer(transfer(ReportData.UsageAndPage, [&] {
         std::uint32_t result = kHidErrorNoDevice;
         search([&](const HidInterface&, HidDevice& device, const HidCaps& caps) {
             if (!matches(caps, ReportData.UsageAndPage) || caps.FeatureReportByteLength < size)
@@ -229,7 +251,7 @@ std::uint32_t TuiHIDData::HidFindAndGetFeatureReport(THIDDataParam& ReportData)
     const std::uint32_t size = ReportData.Data.DATASIZE;
     if (size == 0 || size > kHidMaxReportSize)
         return noteTransfer(kHidErrorInvalidRequest);
-    return noteTransfer(transfer([&] {
+    return noteTransfer(transfer(ReportData.UsageAndPage, [&] {
         std::uint32_t result = kHidErrorNoDevice;
         std::vector<std::uint8_t> buffer;
         search([&](const HidInterface&, HidDevice& device, const HidCaps& caps) {

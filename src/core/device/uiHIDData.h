@@ -176,8 +176,9 @@ private:
     friend class DeviceHold;
     struct Reader;
     void releaseHold();
-    /// Runs one feature transfer under a hold and notes a device that stopped answering.
-    template <class Transfer> [[nodiscard]] std::uint32_t transfer(Transfer&& run);
+    /// Runs one feature transfer to the collection `up` under a hold and notes a device that
+    /// stopped answering.
+    template <class Transfer> [[nodiscard]] std::uint32_t transfer(USAGE_AND_PAGE up, Transfer&& run);
     template <class Act> void search(Act&& act);
     void readLoop(Reader& reader);
     void dispatchReport(Reader& reader, std::span<const std::uint8_t> report);
@@ -191,11 +192,14 @@ private:
     std::atomic<std::uint64_t> FFailedTransfers { 0 };
     std::atomic<std::uint32_t> FLastTransferError { 0 };
 
-    // The hold: a thread's nesting and, at the outermost level, this user's lock file.
-    std::recursive_timed_mutex FHoldMutex;
+    // The hold: which thread has it and how deep, and at the outermost level the shared locks.
+    std::mutex FHoldMutex;
+    std::condition_variable FHoldFree;
+    std::thread::id FHoldOwner; // guarded by FHoldMutex
     int FHoldDepth = 0; // guarded by FHoldMutex
-    std::optional<platform::FileLock> FSharedLock; // guarded by FHoldMutex
-    std::uint32_t FSilentError = 0; // guarded by FHoldMutex: set once the mouse stopped answering
+    // Touched only by the thread that has the hold.
+    std::vector<std::unique_ptr<platform::FileLock>> FSharedLocks;
+    std::uint32_t FSilentError = 0; // set once the mouse stopped answering
     std::chrono::milliseconds FSilence = kDeviceSilence;
     std::chrono::milliseconds FWait = kDeviceWait;
 

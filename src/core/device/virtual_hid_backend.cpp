@@ -77,10 +77,12 @@ void VirtualHidBackend::setSharedLockFile(std::optional<std::filesystem::path> f
     lockFile_ = std::move(file);
 }
 
-std::optional<std::filesystem::path> VirtualHidBackend::sharedLockFile() const
+std::vector<HidSharedLock> VirtualHidBackend::sharedLocks()
 {
     std::lock_guard lock(mutex_);
-    return lockFile_;
+    if (!lockFile_)
+        return {};
+    return { { *lockFile_, false } };
 }
 
 std::shared_ptr<VirtualHidDevice> VirtualHidBackend::device(std::size_t index) const

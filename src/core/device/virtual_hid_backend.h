@@ -37,7 +37,7 @@ public:
     void add(std::shared_ptr<VirtualHidDevice> device);
     /// Devices that other processes reach too (a mouse in a state file) are held through this file.
     void setSharedLockFile(std::optional<std::filesystem::path> file);
-    std::optional<std::filesystem::path> sharedLockFile() const override;
+    std::vector<HidSharedLock> sharedLocks() override;
 
     [[nodiscard]] std::optional<std::vector<HidInterface>> enumerate() override;
     HidOpenResult open(const HidInterface& itf, HidOpenMode mode) override;

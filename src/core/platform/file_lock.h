@@ -14,8 +14,11 @@ public:
     /// Waits for the exclusive lock on `lockFile`, creating the file when it is missing. On
     /// failure locked() is false and error() says why.
     explicit FileLock(const std::filesystem::path& lockFile);
+    /// How the file is opened: made when missing, or an existing file (a device node) opened as it
+    /// is, for reading only, since locking needs no more.
+    enum class Open { CreateReadWrite, ExistingReadOnly };
     /// The same, waiting at most `wait`; when that runs out, locked() is false and timedOut() true.
-    FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait);
+    FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait, Open how = Open::CreateReadWrite);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -14,10 +14,12 @@ namespace bv::platform {
 namespace {
 
 // nullopt: wait for as long as it takes.
-void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::milliseconds> wait,
+void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::milliseconds> wait, FileLock::Open how,
     std::intptr_t& handle, bool& locked, bool& timedOut, std::string& error)
 {
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = how == FileLock::Open::ExistingReadOnly
+        ? ::open(lockFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+        : ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         error = "cannot open the lock file \"" + lockFile.string() + "\": " + std::generic_category().message(errno);
         return;
@@ -53,12 +55,12 @@ void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::
 
 FileLock::FileLock(const std::filesystem::path& lockFile)
 {
-    bv::platform::lockFile(lockFile, std::nullopt, FHandle, FLocked, FTimedOut, FError);
+    bv::platform::lockFile(lockFile, std::nullopt, Open::CreateReadWrite, FHandle, FLocked, FTimedOut, FError);
 }
 
-FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait)
+FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait, Open how)
 {
-    bv::platform::lockFile(lockFile, wait, FHandle, FLocked, FTimedOut, FError);
+    bv::platform::lockFile(lockFile, wait, how, FHandle, FLocked, FTimedOut, FError);
 }
 
 FileLock::~FileLock()

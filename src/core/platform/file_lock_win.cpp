@@ -12,11 +12,13 @@ namespace bv::platform {
 namespace {
 
 // nullopt: wait for as long as it takes.
-void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::milliseconds> wait,
+void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::milliseconds> wait, FileLock::Open how,
     std::intptr_t& handle, bool& locked, bool& timedOut, std::string& error)
 {
-    HANDLE h = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool existing = how == FileLock::Open::ExistingReadOnly;
+    HANDLE h = CreateFileW(lockFile.c_str(), existing ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, existing ? OPEN_EXISTING : OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = "cannot open the lock file \"" + lockFile.string()
             + "\": " + std::system_category().message(static_cast<int>(GetLastError()));
@@ -53,12 +55,12 @@ void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::
 
 FileLock::FileLock(const std::filesystem::path& lockFile)
 {
-    bv::platform::lockFile(lockFile, std::nullopt, FHandle, FLocked, FTimedOut, FError);
+    bv::platform::lockFile(lockFile, std::nullopt, Open::CreateReadWrite, FHandle, FLocked, FTimedOut, FError);
 }
 
-FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait)
+FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait, Open how)
 {
-    bv::platform::lockFile(lockFile, wait, FHandle, FLocked, FTimedOut, FError);
+    bv::platform::lockFile(lockFile, wait, how, FHandle, FLocked, FTimedOut, FError);
 }
 
 FileLock::~FileLock()

@@ -34,6 +34,11 @@ std::vector<HidNodeAccess> InspectHidNodes(const HidAccessOptions& options = {})
 /// Where the rule is installed (the first of the folders udev reads that holds it), if anywhere.
 [[nodiscard]] std::optional<std::filesystem::path> FindInstalledUdevRule(const HidAccessOptions& options = {});
 
+/// Whether this user has a session that is active at a local seat, the only kind the udev rule's
+/// uaccess tag gives the mouse to; read from logind's records in `usersFolder`. nullopt where
+/// that is unknown (no logind, or Windows).
+[[nodiscard]] std::optional<bool> UserHasActiveSeat(const std::filesystem::path& usersFolder = "/run/systemd/users");
+
 /// A short sentence for an error of opening a node ("Permission denied").
 std::string OpenErrorText(int error);
 /// True for the system's errors that mean "this user may not open it".

@@ -3,7 +3,10 @@
 #include "platform/hid_hidraw.h"
 
 #include <cerrno>
+#include <fstream>
+#include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace bv::platform {
 
@@ -23,6 +26,19 @@ std::optional<fs::path> FindInstalledUdevRule(const HidAccessOptions& options)
             return rule;
     }
     return std::nullopt;
+}
+
+std::optional<bool> UserHasActiveSeat(const fs::path& usersFolder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(usersFolder, ec))
+        return std::nullopt;
+    // logind keeps one KEY=VALUE file per user with a session; no file, no session.
+    std::ifstream in(usersFolder / std::to_string(::getuid()));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ACTIVE_SEATS=", 0) == 0)
+            return line.size() > std::string_view("ACTIVE_SEATS=").size();
+    return false;
 }
 
 bool IsPermissionError(std::uint32_t error)

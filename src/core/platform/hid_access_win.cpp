@@ -15,6 +15,11 @@ std::optional<std::filesystem::path> FindInstalledUdevRule(const HidAccessOption
     return std::nullopt;
 }
 
+std::optional<bool> UserHasActiveSeat(const std::filesystem::path&)
+{
+    return std::nullopt;
+}
+
 bool IsPermissionError(std::uint32_t error)
 {
     return error == 5; // ERROR_ACCESS_DENIED

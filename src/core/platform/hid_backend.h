@@ -65,6 +65,12 @@ struct HidInterface {
     std::uint64_t token = 0; // the backend's own reference to the interface
 };
 
+/// A file that every program talking to a backend's devices locks while it holds them.
+struct HidSharedLock {
+    std::filesystem::path path;
+    bool deviceNode = false; // the device's own node: opened as it is, never created
+};
+
 /// Outcome of waiting for one input report.
 struct HidReadResult {
     enum class Status { Data, Timeout, Gone, Failed };
@@ -116,9 +122,9 @@ public:
     virtual HidOpenResult open(const HidInterface& itf, HidOpenMode mode) = 0;
     /// A readable text for a result code of this backend.
     virtual std::string describeError(std::uint32_t code) const;
-    /// The lock file that every program of this user takes while it talks to the devices this
-    /// backend reaches; none when no other process can reach them.
-    virtual std::optional<std::filesystem::path> sharedLockFile() const { return std::nullopt; }
+    /// What every program locks, in this order, while it talks to the devices this backend
+    /// reaches; nothing when no other process can reach them.
+    virtual std::vector<HidSharedLock> sharedLocks() { return {}; }
 };
 
 } // namespace bv

@@ -1,7 +1,6 @@
 #include "platform/hid_devices.h"
 
 #include "platform/hid_hidraw.h"
-#include "platform/runtime_dir.h"
 
 #include <cstdio>
 #include <string>
@@ -11,12 +10,7 @@ namespace bv::platform {
 
 std::unique_ptr<HidBackend> openSystemHidBackend()
 {
-    HidrawOptions options;
-    // Every program of this user that talks to the mice takes this lock; without a runtime folder
-    // (already reported by runtimeFolder) they talk unlocked rather than not at all.
-    if (const auto folder = runtime::runtimeFolder(nullptr))
-        options.lockFile = *folder / "bvconfig-hid.lock";
-    return openHidrawBackend(std::move(options));
+    return openHidrawBackend();
 }
 
 std::string hidErrorText(std::uint32_t code)

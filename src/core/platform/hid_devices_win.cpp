@@ -373,14 +373,14 @@ public:
         return r;
     }
 
-    std::optional<std::filesystem::path> sharedLockFile() const override
+    std::vector<HidSharedLock> sharedLocks() override
     {
         // The user's own temporary folder: every program of this user finds the same file there.
         std::error_code ec;
         const auto folder = std::filesystem::temp_directory_path(ec);
         if (ec)
-            return std::nullopt;
-        return folder / "bvconfig-hid.lock";
+            return {};
+        return { { folder / "bvconfig-hid.lock", false } };
     }
 };
 

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 namespace bv::platform {
 
@@ -32,7 +31,6 @@ struct HidrawOptions {
     std::filesystem::path classRoot = "/sys/class/hidraw";
     std::filesystem::path devRoot = "/dev";
     std::shared_ptr<HidrawIo> io; // null: the real system calls
-    std::optional<std::filesystem::path> lockFile {}; // what sharedLockFile() names
 };
 
 /// Each node of `classRoot`, whether its sysfs descriptor declares the mouse's collection, and

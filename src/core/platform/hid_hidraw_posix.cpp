@@ -367,7 +367,22 @@ public:
         return r;
     }
 
-    std::optional<fs::path> sharedLockFile() const override { return options_.lockFile; }
+    std::vector<HidSharedLock> sharedLocks() override
+    {
+        // The nodes themselves: every user's programs that may open the mouse may lock it, and
+        // nobody else can keep it from them.
+        std::vector<HidSharedLock> locks;
+        for (const unsigned number : nodeNumbers(options_.classRoot)) {
+            const Node node = readNode(options_.classRoot, options_.devRoot, number);
+            if (!node.problem.empty())
+                continue;
+            const auto& collections = node.parsed.descriptor.collections;
+            if (std::any_of(collections.begin(), collections.end(),
+                    [](const auto& c) { return IsMouseVendorCollection(c.caps.UsagePage, c.caps.Usage); }))
+                locks.push_back({ node.devNode, true });
+        }
+        return locks;
+    }
 
 private:
     HidrawOptions options_;
