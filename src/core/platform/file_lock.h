@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace bv::platform {
@@ -33,5 +34,15 @@ private:
     bool FTimedOut = false;
     std::string FError;
 };
+
+namespace detail {
+
+enum class LockTry { Locked, Busy, Failed };
+/// Repeats `attempt` (a lock that does not wait) until it locks or fails, napping a little longer
+/// each round, up to 20 ms; Busy when `wait` has passed first. The systems' own locks wait forever
+/// or not at all.
+LockTry RetryLock(std::chrono::milliseconds wait, const std::function<LockTry()>& attempt);
+
+} // namespace detail
 
 } // namespace bv::platform

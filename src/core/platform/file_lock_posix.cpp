@@ -1,12 +1,10 @@
 #include "platform/file_lock.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace bv::platform {
@@ -25,30 +23,33 @@ void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::
         return;
     }
     handle = fd;
-    const auto deadline = std::chrono::steady_clock::now() + wait.value_or(std::chrono::milliseconds(0));
-    // flock cannot wait for a time: try, then sleep a little longer each round, up to 20 ms.
-    auto nap = std::chrono::milliseconds(1);
-    for (;;) {
-        const int rc = ::flock(fd, wait ? LOCK_EX | LOCK_NB : LOCK_EX);
-        if (rc == 0) {
-            locked = true;
-            return;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK || !wait) {
-            error = "cannot lock \"" + lockFile.string() + "\": " + std::generic_category().message(errno);
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
+    int failure = 0;
+    if (!wait) {
+        while (::flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR) {
+                failure = errno;
+                break;
+            }
+    } else {
+        const auto r = detail::RetryLock(*wait, [&] {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                return detail::LockTry::Locked;
+            failure = errno;
+            return failure == EWOULDBLOCK || failure == EINTR ? detail::LockTry::Busy : detail::LockTry::Failed;
+        });
+        if (r == detail::LockTry::Busy) {
             timedOut = true;
             error = "\"" + lockFile.string() + "\" stayed locked by another program";
             return;
         }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap, deadline - now));
-        nap = std::min(nap * 2, std::chrono::milliseconds(20));
+        if (r == detail::LockTry::Locked)
+            failure = 0;
     }
+    if (failure != 0) {
+        error = "cannot lock \"" + lockFile.string() + "\": " + std::generic_category().message(failure);
+        return;
+    }
+    locked = true;
 }
 
 } // namespace

@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 namespace bv::platform {
 
@@ -25,30 +23,26 @@ void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::
         return;
     }
     handle = reinterpret_cast<std::intptr_t>(h);
-    const auto deadline = std::chrono::steady_clock::now() + wait.value_or(std::chrono::milliseconds(0));
-    auto nap = std::chrono::milliseconds(1);
-    for (;;) {
+    DWORD failure = 0;
+    auto attempt = [&](DWORD flags) {
         OVERLAPPED whole {};
-        const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? LOCKFILE_FAIL_IMMEDIATELY : 0);
-        if (LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
-            locked = true;
-            return;
-        }
-        const DWORD code = GetLastError();
-        if (code != ERROR_LOCK_VIOLATION || !wait) {
-            error = "cannot lock \"" + lockFile.string()
-                + "\": " + std::system_category().message(static_cast<int>(code));
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            timedOut = true;
-            error = "\"" + lockFile.string() + "\" stayed locked by another program";
-            return;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap, deadline - now));
-        nap = std::min(nap * 2, std::chrono::milliseconds(20));
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, MAXDWORD, MAXDWORD, &whole))
+            return detail::LockTry::Locked;
+        failure = GetLastError();
+        return failure == ERROR_LOCK_VIOLATION ? detail::LockTry::Busy : detail::LockTry::Failed;
+    };
+    const auto r = wait ? detail::RetryLock(*wait, [&] { return attempt(LOCKFILE_FAIL_IMMEDIATELY); }) : attempt(0);
+    if (r == detail::LockTry::Busy && wait) {
+        timedOut = true;
+        error = "\"" + lockFile.string() + "\" stayed locked by another program";
+        return;
     }
+    if (r != detail::LockTry::Locked) {
+        error
+            = "cannot lock \"" + lockFile.string() + "\": " + std::system_category().message(static_cast<int>(failure));
+        return;
+    }
+    locked = true;
 }
 
 } // namespace
