@@ -3,7 +3,19 @@
 #include <algorithm>
 #include <thread>
 
-namespace bv::platform::detail {
+namespace bv::platform {
+
+FileLock::FileLock(const std::filesystem::path& lockFile)
+{
+    detail::OpenAndLock(lockFile, std::nullopt, Open::CreateReadWrite, FHandle, FLocked, FTimedOut, FError);
+}
+
+FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait, Open how)
+{
+    detail::OpenAndLock(lockFile, wait, how, FHandle, FLocked, FTimedOut, FError);
+}
+
+namespace detail {
 
 LockTry RetryLock(std::chrono::milliseconds wait, const std::function<LockTry()>& attempt)
 {
@@ -21,4 +33,6 @@ LockTry RetryLock(std::chrono::milliseconds wait, const std::function<LockTry()>
     }
 }
 
-} // namespace bv::platform::detail
+} // namespace detail
+
+} // namespace bv::platform

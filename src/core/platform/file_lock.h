@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace bv::platform {
@@ -42,6 +43,9 @@ enum class LockTry { Locked, Busy, Failed };
 /// each round, up to 20 ms; Busy when `wait` has passed first. The systems' own locks wait forever
 /// or not at all.
 LockTry RetryLock(std::chrono::milliseconds wait, const std::function<LockTry()>& attempt);
+/// The system's half of FileLock's constructors; nullopt waits for as long as it takes.
+void OpenAndLock(const std::filesystem::path& lockFile, std::optional<std::chrono::milliseconds> wait,
+    FileLock::Open how, std::intptr_t& handle, bool& locked, bool& timedOut, std::string& error);
 
 } // namespace detail
 

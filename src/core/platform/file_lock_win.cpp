@@ -7,11 +7,8 @@
 
 namespace bv::platform {
 
-namespace {
-
-// nullopt: wait for as long as it takes.
-void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::milliseconds> wait, FileLock::Open how,
-    std::intptr_t& handle, bool& locked, bool& timedOut, std::string& error)
+void detail::OpenAndLock(const std::filesystem::path& lockFile, std::optional<std::chrono::milliseconds> wait,
+    FileLock::Open how, std::intptr_t& handle, bool& locked, bool& timedOut, std::string& error)
 {
     const bool existing = how == FileLock::Open::ExistingReadOnly;
     HANDLE h = CreateFileW(lockFile.c_str(), existing ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
@@ -43,18 +40,6 @@ void lockFile(const std::filesystem::path& lockFile, std::optional<std::chrono::
         return;
     }
     locked = true;
-}
-
-} // namespace
-
-FileLock::FileLock(const std::filesystem::path& lockFile)
-{
-    bv::platform::lockFile(lockFile, std::nullopt, Open::CreateReadWrite, FHandle, FLocked, FTimedOut, FError);
-}
-
-FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait, Open how)
-{
-    bv::platform::lockFile(lockFile, wait, how, FHandle, FLocked, FTimedOut, FError);
 }
 
 FileLock::~FileLock()
