@@ -16,7 +16,7 @@ rm -rf "$W"
 mkdir -p "$W" /usr/local/libexec
 chmod 755 "$W"
 # Run from the guest's own disk: a program started from 9p is read over it anew each time.
-install -m 755 "$B/bvctl" "$B/bv-uhid-mouse" /usr/local/bin/
+install -m 755 "$B/bvctl" "$B/bv-uhid-mouse" "$B/kernel_window_test" /usr/local/bin/
 install -m 755 "$B/bvconfig-udev-probe" "$PROBE"
 BVCTL=/usr/local/bin/bvctl
 UHID_MOUSE=/usr/local/bin/bv-uhid-mouse
@@ -106,7 +106,7 @@ make_profiles() {
 
 case_binaries_load() {
   local missing
-  missing=$(ldd "$BVCTL" "$UHID_MOUSE" "$PROBE" | grep 'not found')
+  missing=$(ldd "$BVCTL" "$UHID_MOUSE" "$PROBE" /usr/local/bin/kernel_window_test | grep 'not found')
   [ -z "$missing" ] || fail "libraries missing in the guest: $missing"
   [ -c /dev/uhid ] || fail "/dev/uhid is missing"
 }
@@ -377,12 +377,36 @@ case_apply_verify_while_polling() {
   wait "$poller"
 }
 
+# The window on hidraw (kernel_window_test.cpp): the mouse leaves during an Apply, comes back,
+# the kernel's notice re-enables Apply and the next Apply reaches the mouse. The program starts and
+# stops its own mice; its process group goes when it overruns, so no mouse outlives the case.
+case_window_sees_the_mouse_come_back() {
+  local home=$W/window-home pid rc
+  make_home root "$home"
+  env -u BV_VIRTUAL_MOUSE HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_RUNTIME_DIR="$home/run" BV_PROGRAM_DIR="$B" QT_QPA_PLATFORM=offscreen BV_UHID_MOUSE="$UHID_MOUSE" \
+    BV_KERNEL_WORK="$W" setsid /usr/local/bin/kernel_window_test &
+  pid=$!
+  for _ in $(seq 1 180); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL -- "-$pid"
+    wait "$pid"
+    fail "the window's test did not end within 180 s"
+  fi
+  wait "$pid"
+  rc=$?
+  [ "$rc" = 0 ] || fail "the window's test failed (exit $rc); its output is above"
+}
+
 # ---- run ----------------------------------------------------------------------------------------
 
 CASES=(binaries_load list_shows_two_collections doctor_without_rule doctor_with_rule udev_property_and_tag
   seat_user_gets_access other_user_refused doctor_names_the_missing_seat_session commands_match_virtual_mouse
   config_ini_with_collection_accepts config_ini_without_collection_refuses unplug_during_apply
-  frozen_mouse_apply_ends two_processes_read two_users_read apply_verify_while_polling)
+  frozen_mouse_apply_ends two_processes_read two_users_read apply_verify_while_polling window_sees_the_mouse_come_back)
 if [ -s "$R/cases" ]; then
   mapfile -t CASES <"$R/cases"
 fi

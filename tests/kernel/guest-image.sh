@@ -21,8 +21,10 @@ cleanup() { $sudo rm -rf "$work"; }
 trap cleanup EXIT
 
 # The runtime libraries of bvctl and the probe (libc, libstdc++) come with apt itself; jq reads
-# bvctl's JSON in the checks.
+# bvctl's JSON in the checks. The window's test runs offscreen: Qt Widgets and Test (the offscreen
+# platform comes with libqt6gui6) and one font.
 packages=linux-image-amd64,systemd,systemd-sysv,udev,dbus,libpam-systemd,acl,kmod,procps,jq
+packages+=,libqt6widgets6,libqt6gui6,libqt6test6,fonts-dejavu-core
 start=$(date +%s)
 echo "Building the guest image into $out (takes about 2 min)" >&2
 $sudo mmdebstrap --quiet --variant=apt --include="$packages" \

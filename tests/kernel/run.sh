@@ -14,7 +14,7 @@ limit=${BV_KERNEL_LIMIT:-1200}
 accel=${BV_KERNEL_ACCEL:-tcg}
 cache=${BV_KERNEL_CACHE:-$HOME/.cache/bvconfig}
 
-for b in bvctl bv-uhid-mouse bvconfig-udev-probe; do
+for b in bvctl bv-uhid-mouse bvconfig-udev-probe kernel_window_test; do
   [ -x "$build/$b" ] || { echo "test-kernel: $build/$b is not built" >&2; exit 1; }
 done
 
