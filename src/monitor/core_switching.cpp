@@ -212,17 +212,17 @@ std::optional<int> CoreSwitching::ReadCPILevel()
     // A read exchange of ours between bvctl's request and fetch would hand it our answer.
     if (platform::SingleInstanceLock::IsHeld(kSettingsWriterLock))
         return std::nullopt;
-    // The next poll comes soon: while another program holds the mouse, this one is skipped rather
-    // than waited for.
-    const DeviceHold hold = FHid->HoldDevice(std::chrono::milliseconds(0));
-    if (!hold.held())
-        return std::nullopt;
     // Each poll of a mouse that does not answer would wait for the system's time-out (5 s on
     // Linux) on the monitor's only thread.
     const auto started = std::chrono::steady_clock::now();
     if (FQuietUntil && started < *FQuietUntil)
         return std::nullopt;
     FQuietUntil.reset();
+    // The next poll comes soon: while another program holds the mouse, this one is skipped rather
+    // than waited for.
+    const DeviceHold hold = FHid->HoldDevice(std::chrono::milliseconds(0));
+    if (!hold.held())
+        return std::nullopt;
     std::int32_t level = 0;
     if (const std::uint32_t r = ReadCurrentCPIIndex(*FHid, level); r != 0) {
         const auto now = std::chrono::steady_clock::now();

@@ -163,6 +163,7 @@ DeviceHold TuiHIDData::HoldDevice(std::optional<std::chrono::milliseconds> wait)
         FHoldOwner = self;
         FHoldDepth = 1;
     }
+    hold.FOwner = this;
     FSilentError = 0;
     // The other programs, in one order for all, so that two never wait for each other.
     for (const HidSharedLock& shared : FBackend->sharedLocks()) {
@@ -171,22 +172,16 @@ DeviceHold TuiHIDData::HoldDevice(std::optional<std::chrono::milliseconds> wait)
         auto lock = std::make_unique<platform::FileLock>(shared.path, left,
             shared.deviceNode ? platform::FileLock::Open::ExistingReadOnly : platform::FileLock::Open::CreateReadWrite);
         if (lock->timedOut()) {
-            FSharedLocks.clear();
-            {
-                std::lock_guard guard(FHoldMutex);
-                FHoldDepth = 0;
-                FHoldOwner = {};
-            }
-            FHoldFree.notify_one();
-            hold.FError = kHidErrorBusy;
-            return hold;
+            // `hold` lets go of what was taken as it goes.
+            DeviceHold busy;
+            busy.FError = kHidErrorBusy;
+            return busy;
         }
         // A lock that cannot be had at all (a node this user may not open, a read-only folder)
         // must not keep the user from the mouse: what cannot be opened cannot be talked to either.
         if (lock->locked())
             FSharedLocks.push_back(std::move(lock));
     }
-    hold.FOwner = this;
     return hold;
 }
 
