@@ -13,6 +13,7 @@ declare -A allowed=(
   [device]="settings platform keys util"
   [ui]="device macros settings platform keys util"
   [monitor]="ui device macros settings platform keys util"
+  [session]="monitor ui device macros settings platform keys util"
 )
 
 status=0

@@ -1,0 +1,461 @@
+#include "session/profile_session.h"
+
+#include "device/Function_Solmarchs.h"
+#include "device/apply_sequence.h"
+#include "device/config_image.h"
+#include "platform/atomic_file.h"
+#include "platform/hid_backend.h"
+#include "settings/DMUnit.h"
+#include "settings/app_settings.h"
+#include "settings/profile_actions.h"
+#include "settings/store_error.h"
+
+#include <future>
+
+namespace bv::session {
+
+namespace {
+
+// A copy of what Apply writes, taken when Apply is asked for: the worker never reads records that
+// the caller's thread may be changing meanwhile.
+class SnapshotProfiles final : public ApplyProfiles {
+public:
+    SnapshotProfiles(const TDM& dm)
+        : FCurrentIndex(dm.ProfileIndex())
+        , FActiveMode(dm.ProfileGroupIndex())
+        , FCurrent(std::make_unique<TMOUSEPROFILEINFO>(dm.CurrentProfileInfo()))
+    {
+        for (int mode = 0; mode < kModeCount; ++mode) {
+            FModeIndex[mode] = dm.ProfileSettingGroup().ProfileIndexOfProfileGroup[mode];
+            FMode[mode] = std::make_unique<TMOUSEPROFILEINFO>();
+            (void)dm.ReadProfileInfo(*FMode[mode], FModeIndex[mode]);
+        }
+    }
+    TMOUSEPROFILEINFO& CurrentProfile() override { return *FCurrent; }
+    void StoreBackCurrentProfile() override
+    {
+        for (int mode = 0; mode < kModeCount; ++mode)
+            if (FModeIndex[mode] == FCurrentIndex)
+                *FMode[mode] = *FCurrent;
+    }
+    void ReadModeProfile(int mode, TMOUSEPROFILEINFO& out) override { out = *FMode[mode]; }
+    int ActiveMode() const override { return FActiveMode; }
+    int CurrentIndex() const { return FCurrentIndex; }
+
+private:
+    int FCurrentIndex;
+    int FActiveMode;
+    std::unique_ptr<TMOUSEPROFILEINFO> FCurrent;
+    std::int32_t FModeIndex[kModeCount] {};
+    std::unique_ptr<TMOUSEPROFILEINFO> FMode[kModeCount];
+};
+
+void failedStep(SessionOutcome& outcome, const std::string& step, std::uint32_t error)
+{
+    if (outcome.FailedStep.empty()) {
+        outcome.FailedStep = step;
+        outcome.DeviceError = error;
+    } else {
+        ++outcome.MoreFailedSteps;
+    }
+}
+
+bool mouseThere(TuiHIDData& hid)
+{
+    THIDDataParam request {};
+    request.UsageAndPage = MouseUsageAndPage;
+    return hid.IsDeviceExist(request);
+}
+
+} // namespace
+
+ProfileSession::ProfileSession(std::unique_ptr<TDM> records, SessionLinks links)
+    : FRecords(std::move(records))
+    , FLinks(std::move(links))
+{
+    if (!FLinks.Sleep)
+        FLinks.Sleep = SleepFor;
+    // Set by the profile manager at start-up; the monitor talks to the mouse before it has one.
+    MouseUsageAndPage = kMouseVendorCollection;
+    FHid = std::make_unique<TuiHIDData>(FLinks.Backend, FLinks.HidDeviceList);
+    if (FLinks.FirstNotice)
+        FLastChosenProfile = *FLinks.FirstNotice;
+    if (FRecords)
+        FSystemMouseParams = SystemMouseParamsOf(FRecords->CurrentProfileInfo().ConfigInfo);
+}
+
+ProfileSession::~ProfileSession()
+{
+    FDevice.WaitIdle();
+    FSystem.WaitIdle();
+}
+
+void ProfileSession::ReplaceRecords(std::unique_ptr<TDM> records)
+{
+    FRecords = std::move(records);
+    if (FRecords)
+        FSystemMouseParams = SystemMouseParamsOf(FRecords->CurrentProfileInfo().ConfigInfo);
+}
+
+void ProfileSession::deliver(std::function<void()> f)
+{
+    if (FLinks.Deliver)
+        FLinks.Deliver(std::move(f));
+    else
+        f();
+}
+
+void ProfileSession::finish(Completion& done, SessionOutcome outcome)
+{
+    if (!done)
+        return;
+    deliver([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
+}
+
+bool ProfileSession::needRecords(Completion& done)
+{
+    if (FRecords)
+        return true;
+    SessionOutcome outcome;
+    outcome.Refusal = { "The settings could not be loaded.", {} };
+    finish(done, std::move(outcome));
+    return false;
+}
+
+void ProfileSession::recordsChanged()
+{
+    if (FListener)
+        FListener->RecordsChanged();
+}
+
+void ProfileSession::postDevice(Completion done, std::function<void(TuiHIDData&, SessionOutcome&)> work)
+{
+    FDevice.Post([this, done = std::move(done), work = std::move(work), outcome = SessionOutcome {}]() mutable {
+        work(*FHid, outcome);
+        finish(done, std::move(outcome));
+    });
+}
+
+void ProfileSession::SwitchProfile(int profile, Completion done)
+{
+    if (!needRecords(done))
+        return;
+    if (!TDM::IsProfileIndexInRange(profile)) {
+        SessionOutcome refused;
+        refused.Refusal = { "There is no profile %1.", { std::to_string(profile + 1) } };
+        finish(done, std::move(refused));
+        return;
+    }
+    TDM& dm = *FRecords;
+    StoreBatch stores;
+    stores.Try("The current profile and language", [&] { (void)SwitchToProfileAndStore(dm, profile); });
+    FSystemMouseParams = SystemMouseParamsOf(dm.CurrentProfileInfo().ConfigInfo);
+    FLastChosenProfile = static_cast<std::uint8_t>(dm.AllProfileSettingInfo().CurrentGame);
+    recordsChanged();
+
+    auto config = std::make_shared<TMOUSECONFIGINFO>(dm.CurrentProfileInfo().ConfigInfo);
+    const std::uint8_t game = FLastChosenProfile;
+    // Written only where the monitor made its key; without the monitor no one reads it.
+    stores.Try("The profile number", [&] { (void)SaveProfileIDToRegistry(dm.Registry(), profile); });
+    postDevice(std::move(done),
+        [this, profile, game, config, failures = stores.Failures()](TuiHIDData& hid, SessionOutcome& outcome) {
+            outcome.StoreFailures = failures;
+            if (const std::uint32_t r = ProfileSwitchSequence(hid, profile, game, *config); r != 0) {
+                outcome.NoMouse = r == kHidErrorNoDevice || !mouseThere(hid);
+                failedStep(outcome, "profile switch", r);
+            }
+            if (FLinks.TellMonitor)
+                FLinks.TellMonitor(1, profile);
+            FLinks.Sleep(100);
+        });
+}
+
+void ProfileSession::SwitchMode(int mode, Completion done)
+{
+    if (!needRecords(done))
+        return;
+    if (!TDM::IsProfileGroupIndexInRange(mode)) {
+        SessionOutcome refused;
+        refused.Refusal = { "There is no mode %1.", { std::to_string(mode + 1) } };
+        finish(done, std::move(refused));
+        return;
+    }
+    StoreBatch stores;
+    stores.Try("The modes", [&] { (void)SwitchToModeAndStore(*FRecords, mode); });
+    recordsChanged();
+    postDevice(std::move(done), [this, mode, failures = stores.Failures()](TuiHIDData& hid, SessionOutcome& outcome) {
+        outcome.StoreFailures = failures;
+        DeviceSequenceHooks hooks;
+        hooks.pause = FLinks.Sleep;
+        hooks.tellMonitor = [this] {
+            if (FLinks.TellMonitor)
+                FLinks.TellMonitor(0, 0);
+        };
+        if (const std::uint32_t r = ModeButtonSequence(hid, mode, hooks); r != 0) {
+            outcome.NoMouse = r == kHidErrorNoDevice || !mouseThere(hid);
+            failedStep(outcome, "mode switch", r);
+        }
+    });
+}
+
+void ProfileSession::Apply(ApplyOptions options, Completion done)
+{
+    if (!needRecords(done))
+        return;
+    TDM& dm = *FRecords;
+    // Everything is kept on the computer first, whether or not the mouse is there; each store is
+    // tried on its own, so one that fails never costs the others.
+    StoreBatch stores;
+    stores.Try("The profiles", [&] { StoreProfilesForApply(dm); });
+
+    if (options.SystemSettings && FLinks.MouseSettings) {
+        FSystem.Post([this, settings = FLinks.MouseSettings, params = FSystemMouseParams] {
+            std::vector<std::string> refused = ApplySystemMouseParams(*settings, params).Failures();
+            if (!refused.empty())
+                deliver([this, refused = std::move(refused)] {
+                    if (FListener)
+                        FListener->SystemSettingsRefused(refused);
+                });
+        });
+    }
+
+    auto profiles = std::make_shared<SnapshotProfiles>(dm);
+    const std::uint8_t notice = FLastChosenProfile;
+    postDevice(
+        [this, done = std::move(done), current = profiles->CurrentIndex()](SessionOutcome outcome) mutable {
+            // The level read from the mouse belongs to the profile that was current at Apply,
+            // whichever is current now.
+            if (TDM* records = FRecords.get(); records && !outcome.Writes.empty()) {
+                if (records->ProfileIndex() == current) {
+                    records->CurrentProfileInfo().ConfigInfo.CurrentCPIIndex = outcome.CurrentCPIIndex;
+                    records->SaveBackToCurrentProfileInfo();
+                } else {
+                    auto stored = std::make_unique<TMOUSEPROFILEINFO>();
+                    if (records->ReadProfileInfo(*stored, current)) {
+                        stored->ConfigInfo.CurrentCPIIndex = outcome.CurrentCPIIndex;
+                        (void)records->SaveBackToProfileInfo(*stored, current);
+                    }
+                }
+            }
+            if (done)
+                done(std::move(outcome));
+        },
+        [this, options, profiles, notice, failures = stores.Failures()](TuiHIDData& hid, SessionOutcome& outcome) {
+            outcome.StoreFailures = failures;
+            if (!mouseThere(hid)) {
+                outcome.NoMouse = true;
+                outcome.DeviceError = kHidErrorNoDevice;
+                return;
+            }
+            // Apply and its read-back are one conversation: no other program writes in between.
+            const DeviceHold hold = hid.HoldDevice();
+            if (!hold.held()) {
+                failedStep(outcome, "opening update bracket", hold.error());
+                return;
+            }
+            ApplyHooks hooks;
+            hooks.Sequence.pause = FLinks.Sleep;
+            hooks.Sequence.tellMonitor = [this] {
+                if (FLinks.TellMonitor)
+                    FLinks.TellMonitor(0, 0);
+            };
+            ApplyResult result = ApplyDeviceSequence(hid, *profiles, notice, hooks);
+            if (result.Refused()) {
+                outcome.Refusal = result.Error;
+                return;
+            }
+            for (const auto& step : result.FailedSteps)
+                failedStep(outcome, step, result.FirstError);
+            outcome.Notes = std::move(result.Notes);
+            outcome.CurrentCPIIndex = result.CurrentCPIIndex;
+            outcome.Writes = std::move(result.Writes);
+            if (options.Verify)
+                outcome.Verify = VerifyDeviceWrites(hid, outcome.Writes);
+        });
+}
+
+void ProfileSession::PreviewLight(Completion done, int settleMs)
+{
+    if (!needRecords(done))
+        return;
+    const TMOUSECONFIGINFO& c = FRecords->CurrentProfileInfo().ConfigInfo;
+    TLightBlock light {};
+    EncodeLightBlock(c.LEDConfig, light);
+    postDevice(std::move(done),
+        [this, light, wheel = c.HWVWheelValue, wheelOn = c.WheelLedOnOff, settleMs](
+            TuiHIDData& hid, SessionOutcome& outcome) {
+            if (const std::uint32_t r = LightPreviewSequence(hid, light, wheel, wheelOn); r != 0) {
+                outcome.NoMouse = r == kHidErrorNoDevice || !mouseThere(hid);
+                failedStep(outcome, "light preview", r);
+            }
+            if (settleMs > 0)
+                FLinks.Sleep(settleMs);
+        });
+}
+
+SessionOutcome ProfileSession::ResetProfile()
+{
+    SessionOutcome outcome;
+    if (!FRecords) {
+        outcome.Refusal = { "The settings could not be loaded.", {} };
+        return outcome;
+    }
+    FRecords->RestoreCurrentProfileInfoToDefault();
+    recordsChanged();
+    return outcome;
+}
+
+SessionOutcome ProfileSession::LoadProfileFile(const std::string& file, bool becomesHome)
+{
+    SessionOutcome outcome;
+    if (!FRecords) {
+        outcome.Refusal = { "The settings could not be loaded.", {} };
+        return outcome;
+    }
+    std::string why;
+    bool acceptable = false;
+    try {
+        acceptable = IsAcceptableProfileFile(file, &why);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (!acceptable) {
+        outcome.Refusal = { "%1 is not a profile of this mouse: %2", { file, why } };
+        return outcome;
+    }
+    TDM& dm = *FRecords;
+    // A name too long for the record keeps the profile's own file; the values are still taken.
+    if (becomesHome)
+        (void)dm.ChangeCurrentProfileFileNameAndPath(file);
+    try {
+        if (!dm.LoadCurrentProfileInfoFromFile(file)) {
+            outcome.Refusal = { "%1 is not a profile of this mouse: %2", { file, "it could not be loaded" } };
+            return outcome;
+        }
+    } catch (const std::exception& e) {
+        outcome.Refusal = { "The settings could not be loaded.", {} };
+        outcome.Detail = e.what();
+        return outcome;
+    }
+    StoreBatch stores;
+    stores.Try("The current profile", [&] { dm.SaveCurrentProfileInfoToRegistry(); });
+    stores.Try("The modes", [&] { dm.SaveProfileGroupSettingInfoToRegistry(); });
+    outcome.StoreFailures = stores.Failures();
+    recordsChanged();
+    return outcome;
+}
+
+SessionOutcome ProfileSession::SaveProfileFile(const std::string& file)
+{
+    SessionOutcome outcome;
+    if (!FRecords) {
+        outcome.Refusal = { "The settings could not be loaded.", {} };
+        return outcome;
+    }
+    bool saved = false;
+    try {
+        saved = FRecords->SaveCurrentProfileInfoToFile(file);
+    } catch (const std::exception& e) {
+        outcome.Detail = e.what();
+    }
+    if (!saved)
+        outcome.Refusal = { "No permission to save file!please change directory!", {} };
+    return outcome;
+}
+
+SessionOutcome ProfileSession::KeepOnCancel()
+{
+    SessionOutcome outcome;
+    if (!FRecords) {
+        outcome.Refusal = { "The settings could not be loaded.", {} };
+        return outcome;
+    }
+    TDM& dm = *FRecords;
+    StoreBatch stores;
+    stores.Try("The current profile and language", [&] { dm.SaveBackAllProfileSettingInfo(); });
+    stores.Try("The current profile", [&] { dm.SaveCurrentProfileInfoToRegistry(); });
+    stores.Try("The profiles", [&] { dm.SaveBackAllProfileInfo(); });
+    stores.Try("The profile files", [&] { dm.SaveBackAllProfileInfoToFile(); });
+    // The modes too: a profile chosen since start-up is kept with them.
+    stores.Try("The modes", [&] { dm.SaveProfileGroupSettingInfoToRegistry(); });
+    outcome.StoreFailures = stores.Failures();
+    return outcome;
+}
+
+void ProfileSession::SetDoubleClickTime(
+    std::uint32_t milliseconds, std::function<void(const platform::SettingResult&)> done)
+{
+    if (!FLinks.MouseSettings)
+        return;
+    FSystem.Post([this, settings = FLinks.MouseSettings, milliseconds, done = std::move(done)] {
+        platform::SettingResult result = settings->SetDoubleClickTime(milliseconds);
+        if (done)
+            deliver([done, result] { done(result); });
+    });
+}
+
+void ProfileSession::ReadCPILevel(std::function<void(std::optional<int>)> done)
+{
+    FDevice.Post([this, done = std::move(done)] {
+        std::optional<int> level;
+        const auto started = std::chrono::steady_clock::now();
+        if (!FQuietUntil || started >= *FQuietUntil) {
+            FQuietUntil.reset();
+            // The next poll comes soon: while another program holds the mouse, this one is skipped.
+            const DeviceHold hold = FHid->HoldDevice(std::chrono::milliseconds(0));
+            std::int32_t value = 0;
+            if (hold.held()) {
+                if (const std::uint32_t r = ReadCurrentCPIIndex(*FHid, value); r == 0) {
+                    level = value;
+                } else {
+                    // Each poll of a silent mouse would wait out the system's time-out.
+                    const auto now = std::chrono::steady_clock::now();
+                    if (IsHidTimeoutError(r) || now - started >= kDeviceSilence)
+                        FQuietUntil = now + kSilentMousePause;
+                }
+            }
+        }
+        if (done)
+            deliver([done, level] { done(level); });
+    });
+}
+
+bool ProfileSession::MousePresent()
+{
+    std::promise<bool> present;
+    auto answer = present.get_future();
+    FDevice.Post([this, &present] { present.set_value(mouseThere(*FHid)); });
+    return answer.get();
+}
+
+std::string ProfileSession::DescribeError(std::uint32_t code)
+{
+    return FLinks.Backend->describeError(code);
+}
+
+void ProfileSession::RunOnDevice(std::function<void(TuiHIDData&)> job)
+{
+    std::promise<void> finished;
+    auto wait = finished.get_future();
+    FDevice.Post([this, &job, &finished] {
+        job(*FHid);
+        finished.set_value();
+    });
+    wait.get();
+}
+
+void ProfileSession::WaitIdle()
+{
+    FDevice.WaitIdle();
+    FSystem.WaitIdle();
+}
+
+SessionOutcome Wait(const std::function<void(ProfileSession::Completion)>& operation)
+{
+    std::promise<SessionOutcome> promise;
+    auto outcome = promise.get_future();
+    operation([&promise](SessionOutcome o) { promise.set_value(std::move(o)); });
+    return outcome.get();
+}
+
+} // namespace bv::session

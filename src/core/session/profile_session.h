@@ -1,0 +1,165 @@
+#pragma once
+// ProfileSession: the one owner of the profiles and the mouse while a program runs. Each user
+// action is one operation here, written once for the window, bvctl and bvmon: the records change
+// on the caller's thread at once, the mouse hears of it on the device queue, and the caller gets
+// one outcome.
+
+#include "device/uiHIDData.h"
+#include "platform/system_mouse.h"
+#include "session/device_queue.h"
+#include "session/session_outcome.h"
+#include "settings/system_mouse_params.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bv {
+class HidBackend;
+class TDM;
+} // namespace bv
+
+namespace bv::session {
+
+/// How long the CPI poll leaves a mouse alone once it did not answer.
+inline constexpr std::chrono::seconds kSilentMousePause { 30 };
+
+/// What the session needs from the program; tests pass their own.
+struct SessionLinks {
+    std::shared_ptr<HidBackend> Backend;
+    std::vector<std::string> HidDeviceList; // config.ini's accepted hardware IDs; empty accepts all
+    /// Tells the monitor program that the mouse changed (wParam, lParam); runs on the device worker.
+    /// None: nobody is told.
+    std::function<void(std::int64_t, std::int64_t)> TellMonitor;
+    /// The pauses of the device sequences; default: sleep on the worker.
+    Sleeper Sleep;
+    /// Runs a completion or notice where the front end wants it (the window: on its own thread);
+    /// default: at once, on the thread that finished the work.
+    std::function<void(std::function<void()>)> Deliver;
+    /// The system's mouse settings; none: Apply hands nothing to the system.
+    std::shared_ptr<platform::SystemMouseSettings> MouseSettings;
+    /// The profile number the first settings notice names before any profile was chosen: the window
+    /// says 0; bvctl, starting fresh for each command, names the stored current profile.
+    std::optional<std::uint8_t> FirstNotice;
+};
+
+/// What the front end hears besides an operation's own outcome.
+class SessionListener {
+public:
+    virtual ~SessionListener() = default;
+    /// The current profile or mode is another one, or the current profile was replaced as a whole.
+    virtual void RecordsChanged() { }
+    /// The system refused some of the mouse settings Apply handed it, one line each.
+    virtual void SystemSettingsRefused(const std::vector<std::string>& lines) { (void)lines; }
+};
+
+class ProfileSession {
+public:
+    using Completion = std::function<void(SessionOutcome)>;
+
+    /// `records` has been started (DataModuleCreate); null when it could not be loaded, in which
+    /// case the operations that need it refuse until ReplaceRecords.
+    ProfileSession(std::unique_ptr<TDM> records, SessionLinks links);
+    ProfileSession(const ProfileSession&) = delete;
+    ProfileSession& operator=(const ProfileSession&) = delete;
+    /// Lets the device work already queued finish.
+    ~ProfileSession();
+
+    /// The records, for reading (refresh, JSON). Null when none were loaded.
+    [[nodiscard]] TDM* Records() { return FRecords.get(); }
+    [[nodiscard]] const TDM* Records() const { return FRecords.get(); }
+    /// Takes freshly loaded records (bvmon reloads what the others stored before each change).
+    void ReplaceRecords(std::unique_ptr<TDM> records);
+    void SetListener(SessionListener* listener) { FListener = listener; }
+
+    // ---- whole operations; `done` runs once, through Deliver --------------------------------
+
+    /// A profile button: the profile becomes current and the current mode's; the records are
+    /// stored; the mouse gets the set selector, the settings notice and the profile's light; the
+    /// monitor is told (1, profile).
+    void SwitchProfile(int profile, Completion done);
+    /// A mode button: the mode and its profile become current, the modes are stored; the mouse
+    /// gets the set selector and the settings notice inside an update bracket.
+    void SwitchMode(int mode, Completion done);
+
+    struct ApplyOptions {
+        bool Verify = false; // read back every block written, in the same hold
+        bool SystemSettings = true; // hand the profile's pointer settings to the system
+    };
+    /// Stores every record, then writes both modes' profiles into the mouse. The outcome carries
+    /// the failed stores and the device half; the CPI level read from the mouse is kept in the
+    /// profile that was current.
+    void Apply(ApplyOptions options, Completion done);
+    /// Shows the current profile's light and wheel light on the mouse, then lets it settle for
+    /// `settleMs` before the next device work.
+    void PreviewLight(Completion done, int settleMs = 0);
+
+    /// Reset All: the current profile gets its factory values (stored at the next Apply).
+    SessionOutcome ResetProfile();
+    /// PRESET's loads. A file that is not a profile of this mouse is refused without a detail; a
+    /// file that cannot be read is refused with the system's words in Detail. `becomesHome`: the
+    /// profile lives in that file from now on (Load from file), not for the factory preset.
+    SessionOutcome LoadProfileFile(const std::string& file, bool becomesHome);
+    /// PRESET's save: the current profile's stored image into `file`. Refused (nothing written)
+    /// when the folder cannot be written.
+    SessionOutcome SaveProfileFile(const std::string& file);
+    /// Cancel's "save anyway": the current profile, the five profiles with their files, the
+    /// current profile and language, and the modes.
+    SessionOutcome KeepOnCancel();
+
+    /// Sets the system's double-click time on the system worker.
+    void SetDoubleClickTime(std::uint32_t milliseconds, std::function<void(const platform::SettingResult&)> done);
+
+    /// The mouse's current CPI level (0..3), for the monitor's poll: nothing when another program
+    /// holds the mouse (not waited for) or the mouse does not answer; a mouse that went silent is
+    /// left alone for kSilentMousePause.
+    void ReadCPILevel(std::function<void(std::optional<int>)> done);
+    /// Whether an accepted mouse is plugged in; asked on the device worker, after the work queued.
+    [[nodiscard]] bool MousePresent();
+    /// A sentence for a device error.
+    [[nodiscard]] std::string DescribeError(std::uint32_t code);
+
+    /// The pointer settings that Apply hands to the system: the current profile's, kept here and
+    /// edited by the advanced panel.
+    TSystemMouseParams& SystemMouseParams() { return FSystemMouseParams; }
+    /// The profile number the next settings notice of Apply names.
+    [[nodiscard]] std::uint8_t LastChosenProfile() const { return FLastChosenProfile; }
+
+    /// True while device work runs or waits.
+    [[nodiscard]] bool Busy() const { return FDevice.Busy(); }
+    /// Returns when the device and system work queued so far has finished and its completions
+    /// were handed to Deliver. Not with a Deliver that needs the calling thread.
+    void WaitIdle();
+
+    /// The HID component, for commands that read the mouse directly (bvctl's device commands);
+    /// use it only through RunOnDevice.
+    void RunOnDevice(std::function<void(TuiHIDData&)> job);
+
+private:
+    void deliver(std::function<void()> f);
+    void finish(Completion& done, SessionOutcome outcome);
+    void postDevice(Completion done, std::function<void(TuiHIDData&, SessionOutcome&)> work);
+    [[nodiscard]] bool needRecords(Completion& done);
+    void recordsChanged();
+
+    std::unique_ptr<TDM> FRecords;
+    SessionLinks FLinks;
+    SessionListener* FListener = nullptr;
+    std::unique_ptr<TuiHIDData> FHid;
+    TSystemMouseParams FSystemMouseParams {};
+    std::uint8_t FLastChosenProfile = 0;
+    // Only the device worker reads and writes it.
+    std::optional<std::chrono::steady_clock::time_point> FQuietUntil;
+    DeviceQueue FSystem; // the system's mouse settings, in order
+    DeviceQueue FDevice; // declared last: ends first, while everything it uses is still there
+};
+
+/// Runs `operation` and waits for its outcome, for front ends without an event loop (bvctl). Needs
+/// the default Deliver.
+[[nodiscard]] SessionOutcome Wait(const std::function<void(ProfileSession::Completion)>& operation);
+
+} // namespace bv::session
