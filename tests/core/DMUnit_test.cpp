@@ -677,7 +677,6 @@ TEST_F(ProfileManagerTest, AKeyThatCannotBeCreatedIsAFailedStore)
         { "all profiles", [&] { dm->SaveBackAllProfileInfoToRegistry(); } },
         { "current profile and language", [&] { dm->SaveBackAllProfileSettingInfo(); } },
         { "modes", [&] { dm->SaveProfileGroupSettingInfoToRegistry(); } },
-        { "factory modes", [&] { dm->RestoreProfileSettingGroupToDefault(); } },
     };
     for (const auto& [name, store] : stores)
         EXPECT_THROW(store(), StoreError) << name;
@@ -724,20 +723,6 @@ TEST_F(ProfileManagerTest, PartialDefaultsTouchOnlyTheirFields)
     EXPECT_EQ(c.PointerSpeed, 3);
 }
 
-TEST_F(ProfileManagerTest, RestoreModeProfile)
-{
-    auto dm = start();
-    TMOUSEPROFILEINFO p;
-    dm->ReadProfileInfo(p, 1);
-    p.ConfigInfo.PointerSpeed = 2;
-    dm->SaveBackToProfileInfo(p, 1);
-    ASSERT_TRUE(dm->RestoreProfileGroupToDefault(1));
-    dm->ReadProfileInfo(p, 1);
-    EXPECT_EQ(p.ConfigInfo.PointerSpeed, 10);
-    EXPECT_EQ(p.ConfigInfo.LEDConfig.B, 0) << "a component restore keeps red";
-    EXPECT_FALSE(dm->RestoreProfileGroupToDefault(2));
-}
-
 TEST_F(ProfileManagerTest, FactoryLanguageFollowsTheSystem)
 {
     const std::pair<const char*, int> cases[] = { { "0804", 1 }, { "0404", 2 }, { "0409", 0 }, { "0407", 0 } };
@@ -745,27 +730,6 @@ TEST_F(ProfileManagerTest, FactoryLanguageFollowsTheSystem)
         registry = platform::openMemoryRegistry();
         EXPECT_EQ(start(lang)->AllProfileSettingInfo().CurrentLanguage, index) << lang;
     }
-}
-
-TEST_F(ProfileManagerTest, TestProfileValues)
-{
-    auto dm = start();
-    dm->InitTestDefaultValue();
-    const auto& t = dm->TestProfileInfo().ConfigInfo;
-    EXPECT_EQ(t.ButtonCount, 8);
-    EXPECT_EQ(t.ButtonFuncInfo[3].DeviceCode, 5u);
-    EXPECT_EQ(t.ButtonFuncInfo[3].MenuID, 0u);
-    EXPECT_EQ(t.ButtonFuncInfo[7].FuncKind, 11);
-    EXPECT_EQ(t.ButtonFuncInfo[7].DeviceCode, 19u);
-    EXPECT_EQ(t.ButtonFuncInfo[7].RawCode[0], 0x80);
-    EXPECT_EQ(t.VWheelButtonFuncInfo[0].DeviceCode, 0u);
-    EXPECT_EQ(dm->DefaultProfileInfo().ConfigInfo.LEDConfig.R, 255);
-    EXPECT_EQ(dm->DefaultProfileInfo().ConfigInfo.ButtonCount, 7);
-    EXPECT_FALSE(registry->valueExists(HKCU, kKey, "VKM2210ProfileTest.pfd"));
-
-    std::vector<std::uint8_t> empty;
-    uiProfileTestRestoreToDefault(empty);
-    EXPECT_TRUE(empty.empty());
 }
 
 } // namespace

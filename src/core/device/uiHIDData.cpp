@@ -39,10 +39,6 @@ TuiHIDData::TuiHIDData(std::shared_ptr<HidBackend> backend, std::vector<std::str
     : FBackend(std::move(backend))
     , FHidDeviceList(std::move(hidDeviceList))
 {
-    FInvoker = [this](const std::function<void()>& event) {
-        std::lock_guard lock(FEventMutex);
-        event();
-    };
     FDebugOutput = [](const std::string& text) { platform::hidDebugString(text); };
 }
 
@@ -324,12 +320,6 @@ std::optional<std::vector<HidInterfaceReport>> TuiHIDData::DescribeInterfaces()
     return reports;
 }
 
-void TuiHIDData::SetMainThreadInvoker(MainThreadInvoker invoker)
-{
-    if (invoker)
-        FInvoker = std::move(invoker);
-}
-
 void TuiHIDData::SetDebugOutput(std::function<void(const std::string&)> output)
 {
     FDebugOutput = std::move(output);
@@ -337,10 +327,12 @@ void TuiHIDData::SetDebugOutput(std::function<void(const std::string&)> output)
 
 void TuiHIDData::raise(const std::function<void()>& event)
 {
-    if (FastOnData)
+    if (FastOnData) {
         event();
-    else
-        FInvoker(event);
+        return;
+    }
+    std::lock_guard lock(FEventMutex);
+    event();
 }
 
 bool TuiHIDData::stopRequested(std::uint64_t generation)

@@ -60,9 +60,6 @@ using TuiHIDParsedDataReceived = std::function<void(
     const std::string& ADeviceID, const std::string& ADevicePath, std::uint8_t ReportID, std::uint32_t ButtonData)>;
 using TuiHIDDeviceNotConnected = std::function<void(const std::string& ADeviceID, const std::string& ADevicePath)>;
 
-/// Runs a reader thread's event on the main thread and returns when it has run.
-using MainThreadInvoker = std::function<void(const std::function<void()>&)>;
-
 /// How long a program waits for another one that is talking to the mouse: longer than a whole
 /// Apply, which holds the mouse throughout.
 inline constexpr std::chrono::milliseconds kDeviceWait { 10000 };
@@ -166,9 +163,6 @@ public:
     TuiHIDParsedDataReceived OnParsedData;
     TuiHIDDeviceNotConnected OnDeviceNotConnected;
 
-    /// How events reach the main thread. The default runs them on the reader thread, one at a time.
-    /// An invoker must not wait for a main thread that is itself inside HidStopRead.
-    void SetMainThreadInvoker(MainThreadInvoker invoker);
     /// Where the reader's one diagnostic line goes (default: the platform's debug output).
     void SetDebugOutput(std::function<void(const std::string&)> output);
 
@@ -203,9 +197,8 @@ private:
     std::chrono::milliseconds FSilence = kDeviceSilence;
     std::chrono::milliseconds FWait = kDeviceWait;
 
-    MainThreadInvoker FInvoker;
     std::function<void(const std::string&)> FDebugOutput;
-    std::mutex FEventMutex; // serialises events under the default invoker
+    std::mutex FEventMutex; // readers' events run one at a time, on the reader's thread
 
     // The stop signal: HidStopRead moves the generation on; a reader ends when its own is past.
     std::mutex FStopMutex;

@@ -24,8 +24,6 @@ namespace {
 
 constexpr const char* kGroupValueName = "BVProfileSettingGroup.pfd";
 constexpr const char* kAllGamesValueName = "BVPROFILE.pfd";
-constexpr const char* kDefaultGameValueName = "VKM2210ProfileDef.pfd";
-constexpr const char* kTestValueName = "VKM2210ProfileTest.pfd";
 constexpr const char* kDocumentsSubfolder = "Brisvane Gaming Mouse";
 constexpr const char* kModesLabel = "The modes";
 constexpr const char* kAllGamesLabel = "The current profile and language";
@@ -191,29 +189,6 @@ void uiProfileGame1RestoreToDefault(std::vector<std::uint8_t>& AStream)
     });
 }
 
-void uiProfileTestRestoreToDefault(std::vector<std::uint8_t>& AStream)
-{
-    if (AStream.empty())
-        return;
-    std::fill(AStream.begin(), AStream.end(), 0);
-    editImage<TMOUSEPROFILEINFO>(AStream, [](TMOUSEPROFILEINFO& p) {
-        p.ProfileHeader.FFileVersion = kProfileVersion;
-        auto& c = p.ConfigInfo;
-        c.ButtonCount = 8;
-        for (int s = 0; s < 5; ++s)
-            setSlotFunction(c.ButtonFuncInfo[s], static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(s),
-                kFuncKindMouse, FunctionMenuTable[static_cast<std::size_t>(s)].DeviceCode, 0);
-        static constexpr std::uint8_t kRaw[3] = { 0x20, 0x40, 0x80 };
-        for (int s = 5; s < 8; ++s) {
-            auto& slot = c.ButtonFuncInfo[s];
-            setSlotFunction(slot, static_cast<std::uint16_t>(s), 14, kFuncKindRaw, 19, 0);
-            slot.RawCode[0] = kRaw[s - 5];
-            slot.RawCode[1] = 0;
-            slot.RawCode[2] = 0;
-        }
-    });
-}
-
 bool IsAcceptableProfileImage(const std::vector<std::uint8_t>& bytes, std::string* why)
 {
     auto refuse = [&](std::string text) {
@@ -259,14 +234,10 @@ TDM::TDM(DMEnvironment env)
     , uiProfileGame4(*env.Registry, env.files())
     , uiProfileGame5(*env.Registry, env.files())
     , uiProfileSettingGroup(*env.Registry, env.files())
-    , uiProfileDefaultGame(*env.Registry, env.files())
-    , uiProfileTest(*env.Registry, env.files())
     , FEnv(std::move(env))
     , FAllProfileSettingInfo(zeroRecord<TALLGAMESINFO>())
     , FProfileSettingGroup(zeroRecord<TProfileSettingGroup>())
     , FCurrentProfileInfo(zeroRecord<TMOUSEPROFILEINFO>())
-    , FDefaultProfileInfo(zeroRecord<TMOUSEPROFILEINFO>())
-    , FTestProfileInfo(zeroRecord<TMOUSEPROFILEINFO>())
 {
     FDocumentsFolder = WithTrailingSeparator(FEnv.DocumentsFolder) + kDocumentsSubfolder;
     FProfileGroup = { &uiProfileGame1, &uiProfileGame2, &uiProfileGame3, &uiProfileGame4, &uiProfileGame5, nullptr };
@@ -277,8 +248,6 @@ TDM::TDM(DMEnvironment env)
         = [this](std::vector<std::uint8_t>& s) { uiProfileAllSettingInfoRestoreToDefault(s); };
     for (int i = 0; i < kProfileCount; ++i)
         FProfileGroup[static_cast<std::size_t>(i)]->OnRestoreToDefault = uiProfileGame1RestoreToDefault;
-    uiProfileDefaultGame.OnRestoreToDefault = uiProfileGame1RestoreToDefault;
-    uiProfileTest.OnRestoreToDefault = uiProfileTestRestoreToDefault;
 }
 
 void TDM::uiProfileSettingGroupRestoreToDefault(std::vector<std::uint8_t>& AStream) const
@@ -567,12 +536,6 @@ bool TDM::ReadProfileInfo(TMOUSEPROFILEINFO& AProfileInfo, int AProfileIndex) co
     return true;
 }
 
-bool TDM::ReadCurrentProfileInfo()
-{
-    ProfileComponent(FProfileIndex).Read(FCurrentProfileInfo.get(), sizeof(TMOUSEPROFILEINFO));
-    return true;
-}
-
 bool TDM::LoadCurrentProfileInfoFromRegistry()
 {
     TuiProfile& c = ProfileComponent(FProfileIndex);
@@ -595,23 +558,6 @@ bool TDM::LoadCurrentProfileInfoFromFile(const std::string& AFile)
     const bool loaded = c.LoadStreamFromFile(AFile);
     c.Read(FCurrentProfileInfo.get(), sizeof(TMOUSEPROFILEINFO));
     return loaded;
-}
-
-bool TDM::LoadProfileInfoFromRegistry(int AProfileIndex)
-{
-    if (!IsProfileIndexInRange(AProfileIndex))
-        return false;
-    return ProfileComponent(AProfileIndex).LoadStreamFromRegistry();
-}
-
-void TDM::LoadProfileGroupSettingInfoFromRegistry()
-{
-    loadGroupRecord();
-}
-
-void TDM::LoadAllProfileInfoFromRegistry()
-{
-    loadAllGamesRecord();
 }
 
 void TDM::SaveBackToCurrentProfileInfo()
@@ -779,34 +725,6 @@ void TDM::RestoreCurrentProfileInfoToDefault()
     SaveBackToCurrentProfileInfo();
 }
 
-bool TDM::RestoreProfileInfoToDefault(int AProfileIndex)
-{
-    if (!IsProfileIndexInRange(AProfileIndex))
-        return false;
-    ProfileComponent(AProfileIndex).RestoreToDefault();
-    return true;
-}
-
-bool TDM::RestoreProfileGroupToDefault(int AProfileGroupIndex)
-{
-    if (!IsProfileGroupIndexInRange(AProfileGroupIndex))
-        return false;
-    const int profile = FProfileSettingGroup->ProfileIndexOfProfileGroup[AProfileGroupIndex];
-    if (!IsProfileIndexInRange(profile))
-        return false;
-    if (profile == FProfileIndex) {
-        RestoreCurrentProfileInfoToDefault();
-        return true;
-    }
-    return RestoreProfileInfoToDefault(profile);
-}
-
-void TDM::RestoreProfileSettingGroupToDefault()
-{
-    uiProfileSettingGroup.RestoreToDefault();
-    storeToRegistry(uiProfileSettingGroup, kModesLabel);
-}
-
 void TDM::RestoreToDefaultCPISetting()
 {
     auto& c = FCurrentProfileInfo->ConfigInfo;
@@ -839,22 +757,6 @@ void TDM::RestoreToDefaultLightAndReportAdvancedSetting()
 void TDM::RestoreToDefaultReportRateSetting()
 {
     FCurrentProfileInfo->ConfigInfo.ReportRate = 125;
-}
-
-void TDM::InitTestDefaultValue()
-{
-    auto setup = [](TuiProfile& c, const char* name, TMOUSEPROFILEINFO& into) {
-        c.SetRootKey(platform::RootKey::CurrentUser);
-        c.SetKeyPath(kRegistryKeyPath);
-        c.SetFileName(name);
-        auto zero = zeroRecord<TMOUSEPROFILEINFO>();
-        c.SetSize(0);
-        c.Write(zero.get(), sizeof(TMOUSEPROFILEINFO));
-        c.RestoreToDefault();
-        c.Read(&into, sizeof(TMOUSEPROFILEINFO));
-    };
-    setup(uiProfileTest, kTestValueName, *FTestProfileInfo);
-    setup(uiProfileDefaultGame, kDefaultGameValueName, *FDefaultProfileInfo);
 }
 
 } // namespace bv

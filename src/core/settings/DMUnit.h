@@ -38,8 +38,6 @@ TLEDCONFIG ProfileLedColour(int AProfileIndex, TLEDCONFIG base);
 
 /// Factory values of a game profile, written in place; a short image is first zero-filled to a full profile.
 void uiProfileGame1RestoreToDefault(std::vector<std::uint8_t>& AStream);
-/// Factory values of the test profile; nothing happens to an empty image.
-void uiProfileTestRestoreToDefault(std::vector<std::uint8_t>& AStream);
 
 /// Checks that a file can be loaded as a profile: exactly one profile record with version 258.
 /// On refusal, `why` (when given) says what is wrong.
@@ -57,7 +55,6 @@ public:
     /// Start-up: loads the group record, the all-games record and the five game profiles, making
     /// factory values where something is missing, then selects the stored mode and reads config.ini.
     void DataModuleCreate();
-    void LoadAllProfiles() { DataModuleCreate(); }
     /// Problems met during start-up (damaged records, unreadable files), for the user to see.
     const std::vector<std::string>& StartupProblems() const { return FStartupProblems; }
 
@@ -73,14 +70,10 @@ public:
     bool SwitchToProfileGroup(int AProfileGroupIndex);
     bool SwitchToProfile(int AProfileIndex);
     bool ReadProfileInfo(TMOUSEPROFILEINFO& AProfileInfo, int AProfileIndex) const;
-    [[nodiscard]] bool ReadCurrentProfileInfo();
     /// Reloads the current profile from its registry value; false, changing nothing, when the value
     /// is missing or shorter than a profile. Throws, changing nothing, when the store cannot be read.
     [[nodiscard]] bool LoadCurrentProfileInfoFromRegistry();
     [[nodiscard]] bool LoadCurrentProfileInfoFromFile(const std::string& AFile);
-    [[nodiscard]] bool LoadProfileInfoFromRegistry(int AProfileIndex);
-    void LoadProfileGroupSettingInfoFromRegistry();
-    void LoadAllProfileInfoFromRegistry();
     void SaveBackToCurrentProfileInfo();
     bool SaveBackToProfileInfo(const TMOUSEPROFILEINFO& AProfileInfo, int AProfileIndex);
     // The stores below throw StoreError, naming the record and why, when it could not be stored.
@@ -108,13 +101,9 @@ public:
     /// than 20 characters.
     [[nodiscard]] bool ChangeCurrentProfileFileNameAndPath(const std::string& AProfileFilePath);
     void RestoreCurrentProfileInfoToDefault();
-    [[nodiscard]] bool RestoreProfileInfoToDefault(int AProfileIndex);
-    [[nodiscard]] bool RestoreProfileGroupToDefault(int AProfileGroupIndex);
-    void RestoreProfileSettingGroupToDefault();
     void RestoreToDefaultCPISetting();
     void RestoreToDefaultLightAndReportAdvancedSetting();
     void RestoreToDefaultReportRateSetting();
-    void InitTestDefaultValue();
 
     /// The program's documents folder: the user's documents folder + "Brisvane Gaming Mouse".
     const std::string& DocumentsFolder() const { return FDocumentsFolder; }
@@ -128,13 +117,12 @@ public:
     TALLGAMESINFO& AllProfileSettingInfo() { return *FAllProfileSettingInfo; }
     const TALLGAMESINFO& AllProfileSettingInfo() const { return *FAllProfileSettingInfo; }
     const OtherConfig& GetOtherConfig() const { return FOtherConfig; }
-    const TMOUSEPROFILEINFO& DefaultProfileInfo() const { return *FDefaultProfileInfo; }
-    const TMOUSEPROFILEINFO& TestProfileInfo() const { return *FTestProfileInfo; }
     platform::Registry& Registry() { return *FEnv.Registry; }
     /// The store component of game profile 0..4; throws std::out_of_range for any other index.
     TuiProfile& ProfileComponent(int AProfileIndex);
     const TuiProfile& ProfileComponent(int AProfileIndex) const;
 
+private:
     TuiProfile uiProfileAllSettingInfo;
     TuiProfile uiProfileGame1;
     TuiProfile uiProfileGame2;
@@ -142,10 +130,7 @@ public:
     TuiProfile uiProfileGame4;
     TuiProfile uiProfileGame5;
     TuiProfile uiProfileSettingGroup;
-    TuiProfile uiProfileDefaultGame;
-    TuiProfile uiProfileTest;
 
-private:
     void MakeFactoryProfile(int i);
     void uiProfileSettingGroupRestoreToDefault(std::vector<std::uint8_t>& AStream) const;
     void uiProfileAllSettingInfoRestoreToDefault(std::vector<std::uint8_t>& AStream) const;
@@ -168,8 +153,6 @@ private:
     std::int32_t FProfileIndex = 0;
     std::unique_ptr<TMOUSEPROFILEINFO> FCurrentProfileInfo;
     OtherConfig FOtherConfig;
-    std::unique_ptr<TMOUSEPROFILEINFO> FDefaultProfileInfo;
-    std::unique_ptr<TMOUSEPROFILEINFO> FTestProfileInfo;
     std::vector<std::string> FStartupProblems;
     // Files that exist but could not be read at start-up: never overwritten in this run.
     std::set<std::string> FUnreadableFiles;

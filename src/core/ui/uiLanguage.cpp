@@ -438,9 +438,4 @@ std::string TuiLanguage::GetLanguageLongNameByLangID(std::uint16_t langID)
     return GetLanguageLongNameByShortID(FormatLangID(langID));
 }
 
-std::string TuiLanguage::GetOSDefaultLang()
-{
-    return platform::osDefaultLangId();
-}
-
 } // namespace bv

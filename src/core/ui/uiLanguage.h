@@ -125,8 +125,6 @@ public:
     /// Native language names from the locale table; empty when the table has no such entry.
     static std::string GetLanguageLongNameByShortID(std::string_view shortID);
     static std::string GetLanguageLongNameByLangID(std::uint16_t langID);
-    /// The system default language as four upper-case hex digits.
-    static std::string GetOSDefaultLang();
 
     TLanguageChangedEvent OnLanguageChanged;
     /// Run by SetLang at the point where every open window shows Translate of its texts again
