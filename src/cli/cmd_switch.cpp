@@ -4,10 +4,9 @@
 
 #include "bvctl.h"
 #include "device_session.h"
+#include "session/profile_session.h"
 #include "settings/app_settings.h"
-#include "settings/profile_actions.h"
 #include "settings/record_text.h"
-#include "settings/store_error.h"
 #include "settings_session.h"
 
 #include <cstdio>
@@ -57,17 +56,6 @@ Json stateJson(const TDM& dm)
         { "mode_profiles", { group.ProfileIndexOfProfileGroup[0], group.ProfileIndexOfProfileGroup[1] } } };
 }
 
-void keepFailures(std::vector<std::string>& problems, const std::function<void()>& store)
-{
-    try {
-        store();
-    } catch (const StoreError& e) {
-        problems.insert(problems.end(), e.Failures().begin(), e.Failures().end());
-    } catch (const std::exception& e) {
-        problems.push_back(e.what());
-    }
-}
-
 int finish(const Json& out, const std::vector<std::string>& problems, bool failedBefore = false)
 {
     printJson(out);
@@ -76,31 +64,38 @@ int finish(const Json& out, const std::vector<std::string>& problems, bool faile
     return problems.empty() && !failedBefore ? kOk : kBadInput;
 }
 
+/// The session over this run's records and mouse. The settings notice names the stored current
+/// profile: each bvctl run starts afresh, and that is the profile the user chose last.
+std::unique_ptr<session::ProfileSession> openSession(DeviceSession& device, ProfileManagerSession& s)
+{
+    session::SessionLinks links;
+    links.Backend = device.link.backend;
+    links.HidDeviceList = device.hid->HidDeviceList();
+    links.TellMonitor = TellMonitor;
+    links.FirstNotice = static_cast<std::uint8_t>(s.dm->AllProfileSettingInfo().CurrentGame);
+    return std::make_unique<session::ProfileSession>(std::move(s.dm), std::move(links));
+}
+
 int switchTo(const GlobalOptions& global, std::optional<int> mode, std::optional<int> profile)
 {
     const WindowExcluded excluded("switch");
     DeviceSession device = OpenDeviceSession(global);
     ProfileManagerSession s = StartProfileManager();
-    TDM& dm = *s.dm;
-    std::vector<std::string> problems;
-    std::uint32_t sent = 0;
-    if (profile) {
-        keepFailures(problems, [&] { (void)SwitchToProfileAndStore(dm, *profile); });
-        keepFailures(problems, [&] {
-            // Written only where the monitor made its key; without the monitor no one reads it.
-            (void)SaveProfileIDToRegistry(dm.Registry(), *profile);
-        });
-        const auto game = static_cast<std::uint8_t>(dm.AllProfileSettingInfo().CurrentGame);
-        sent = ProfileSwitchSequence(*device.hid, *profile, game, dm.CurrentProfileInfo().ConfigInfo);
-        TellMonitor(1, *profile);
-    } else {
-        keepFailures(problems, [&] { (void)SwitchToModeAndStore(dm, *mode); });
-        sent = ModeButtonSequence(*device.hid, *mode, CliSequenceHooks(0, 0));
-    }
-    if (sent != 0)
-        problems.push_back("The switch is stored, but the mouse did not take it: " + device.describe(sent)
+    auto session = openSession(device, s);
+    const session::SessionOutcome outcome = session::Wait([&](auto done) {
+        if (profile)
+            session->SwitchProfile(*profile, done);
+        else
+            session->SwitchMode(*mode, done);
+    });
+    std::vector<std::string> problems = outcome.StoreFailures;
+    if (outcome.Refused())
+        problems.push_back(outcome.Refusal.English());
+    else if (!outcome.DeviceTook())
+        problems.push_back(
+            "The switch is stored, but the mouse did not take it: " + device.describe(outcome.DeviceError)
             + ". Apply the settings when it is connected (bvctl apply-settings).");
-    return finish(stateJson(dm), problems);
+    return finish(stateJson(*session->Records()), problems);
 }
 
 int applySettings(const GlobalOptions& global, bool verify)
@@ -108,55 +103,48 @@ int applySettings(const GlobalOptions& global, bool verify)
     const WindowExcluded excluded("apply-settings");
     DeviceSession device = OpenDeviceSession(global);
     ProfileManagerSession s = StartProfileManager();
-    TDM& dm = *s.dm;
-    std::vector<std::string> problems;
+    auto session = openSession(device, s);
+    TDM& dm = *session->Records();
     Json out = stateJson(dm);
 
-    keepFailures(problems, [&] { StoreProfilesForApply(dm); });
-    out["stored"] = problems.empty();
-    // What the system refused is told on stderr as it happens.
+    // bvctl tells what the system took, setting by setting, so it hands the settings over itself;
+    // the stores leave the working copy as it is, so it may do so first.
     std::vector<std::string> refused;
-    out["system_mouse"] = ApplyProfileSystemMouse(dm.CurrentProfileInfo().ConfigInfo, refused);
-
+    const Json systemMouse = ApplyProfileSystemMouse(dm.CurrentProfileInfo().ConfigInfo, refused);
+    session::ProfileSession::ApplyOptions options;
+    options.Verify = verify;
+    options.SystemSettings = false;
+    const session::SessionOutcome outcome = session::Wait([&](auto done) { session->Apply(options, std::move(done)); });
+    std::vector<std::string> problems = outcome.StoreFailures;
+    out["stored"] = problems.empty();
+    out["system_mouse"] = systemMouse;
     out["written"] = false;
-    auto request = std::make_unique<THIDDataParam>();
-    request->UsageAndPage = MouseUsageAndPage;
-    if (!device.hid->IsDeviceExist(*request)) {
+    if (outcome.NoMouse && outcome.FailedStep.empty()) {
         problems.push_back("Please connect your mouse device before apply new settings! ("
             + device.describe(kHidErrorNoDevice) + ") The settings are stored.");
         return finish(out, problems, !refused.empty());
     }
-    DMApplyProfiles profiles(dm);
-    ApplyHooks hooks;
-    hooks.Sequence = CliSequenceHooks(0, 0);
-    // The settings notice names the profile the user chose last.
-    const auto notice = static_cast<std::uint8_t>(dm.AllProfileSettingInfo().CurrentGame);
-    // Apply and its read-back are one sequence: no other program writes in between, and a mouse
-    // that stopped answering during Apply is not asked again for every block.
-    const DeviceHold hold = device.hid->HoldDevice();
-    if (!hold.held()) {
+    if (outcome.Writes.empty() && !outcome.Refused()) {
         problems.push_back(
-            "Nothing was written to the mouse: " + device.describe(hold.error()) + ". The settings are stored.");
+            "Nothing was written to the mouse: " + device.describe(outcome.DeviceError) + ". The settings are stored.");
         return finish(out, problems, !refused.empty());
     }
-    const ApplyResult result = ApplyDeviceSequence(*device.hid, profiles, notice, hooks);
-    for (const auto& note : result.Notes)
+    for (const auto& note : outcome.Notes)
         std::cerr << "warning: " << note.English() << '\n';
-    if (result.Refused()) {
-        problems.push_back(result.Error.English() + " Nothing was written to the mouse.");
+    if (outcome.Refused()) {
+        problems.push_back(outcome.Refusal.English() + " Nothing was written to the mouse.");
         return finish(out, problems, !refused.empty());
     }
-    out["written"] = result.Written;
-    out["current_cpi_index"] = result.CurrentCPIIndex;
-    if (!result.Written)
-        problems.push_back("The mouse did not take all settings: the " + result.FailedSteps.front() + " failed ("
-            + device.describe(result.FirstError)
+    out["written"] = outcome.DeviceTook();
+    out["current_cpi_index"] = outcome.CurrentCPIIndex;
+    if (!outcome.DeviceTook())
+        problems.push_back("The mouse did not take all settings: the " + outcome.FailedStep + " failed ("
+            + device.describe(outcome.DeviceError)
             + "). It may hold a mix of old and new settings: connect it and apply again.");
-    if (verify) {
-        const VerifyResult v = VerifyDeviceWrites(*device.hid, result.Writes);
-        out["verify"] = VerifyJson(v);
-        if (!v.Matches())
-            problems.push_back(VerifyProblem(v, device.describe(v.FirstError)));
+    if (outcome.Verify) {
+        out["verify"] = VerifyJson(*outcome.Verify);
+        if (!outcome.Verify->Matches())
+            problems.push_back(VerifyProblem(*outcome.Verify, device.describe(outcome.Verify->FirstError)));
     }
     return finish(out, problems, !refused.empty());
 }

@@ -83,15 +83,6 @@ inline void TellMonitor(std::int64_t wParam, std::int64_t lParam)
         (void)link->Send(platform::kMonitorWindowClass, { platform::MSG_SETTINGS_CHANGED, wParam, lParam });
 }
 
-/// The sequences' pauses, and the monitor told with these parameters.
-inline DeviceSequenceHooks CliSequenceHooks(std::int64_t wParam, std::int64_t lParam)
-{
-    DeviceSequenceHooks hooks;
-    hooks.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    hooks.tellMonitor = [wParam, lParam] { TellMonitor(wParam, lParam); };
-    return hooks;
-}
-
 /// "0x0040".
 std::string hexAddress(std::uint16_t a);
 

@@ -1,13 +1,9 @@
 #include "core_switching.h"
 
-#include "device/Function_Solmarchs.h"
-#include "device/apply_sequence.h"
-#include "device/uiHIDData.h"
 #include "platform/monitor_link.h"
 #include "platform/single_instance.h"
 #include "platform/usage_and_page.h"
 #include "settings/app_settings.h"
-#include "settings/profile_actions.h"
 #include "settings/store_error.h"
 
 #include <exception>
@@ -59,13 +55,19 @@ private:
 CoreSwitching::CoreSwitching(SwitchingLinks links)
     : FLinks(std::move(links))
 {
-    // The profile manager sets it at start-up in the configurator; the monitor reads the mouse
-    // before it has loaded one.
-    MouseUsageAndPage = kMouseVendorCollection;
-    FHid = std::make_unique<TuiHIDData>(FLinks.Backend, FLinks.HidDeviceList);
+    session::SessionLinks session;
+    session.Backend = FLinks.Backend;
+    session.HidDeviceList = FLinks.HidDeviceList;
+    session.Sleep = FLinks.Sleep;
+    session.Deliver = FLinks.Deliver;
+    // The records are loaded afresh for each change: the configurator and bvctl store them too.
+    FSession = std::make_unique<session::ProfileSession>(nullptr, std::move(session));
 }
 
-CoreSwitching::~CoreSwitching() = default;
+CoreSwitching::~CoreSwitching()
+{
+    FSession.reset();
+}
 
 std::unique_ptr<TDM> CoreSwitching::OpenRecords()
 {
@@ -102,7 +104,8 @@ int CoreSwitching::CurrentProfile() const
 
 bool CoreSwitching::ConfiguratorRunning() const
 {
-    return platform::SingleInstanceLock::IsHeld(platform::kConfigWindowClass);
+    // While a change of ours is on its way to the mouse we hold the configurator's lock ourselves.
+    return FLocks.expired() && platform::SingleInstanceLock::IsHeld(platform::kConfigWindowClass);
 }
 
 bool CoreSwitching::Fail(util::UserText why)
@@ -111,126 +114,98 @@ bool CoreSwitching::Fail(util::UserText why)
     return false;
 }
 
-bool CoreSwitching::Finish(const std::vector<std::string>& storeProblems, std::uint32_t deviceError, bool noMouse)
+util::UserText CoreSwitching::Problem(const session::SessionOutcome& outcome) const
 {
+    if (outcome.Refused())
+        return outcome.Refusal;
     std::string device;
-    if (noMouse)
+    if (outcome.NoMouse)
         device = "no mouse was found";
-    else if (deviceError != 0)
-        device = FLinks.Backend->describeError(deviceError);
-    if (!storeProblems.empty() && !device.empty())
-        return Fail({ "The settings could not be stored (%1), and the mouse did not take the switch (%2). Connect "
-                      "the mouse and choose again.",
-            { Joined(storeProblems), device } });
-    if (!storeProblems.empty())
-        return Fail({ "The mouse switched, but the settings could not be stored: %1", { Joined(storeProblems) } });
+    else if (outcome.DeviceError != 0)
+        device = FLinks.Backend->describeError(outcome.DeviceError);
+    const std::string stores = Joined(outcome.StoreFailures);
+    if (!stores.empty() && !device.empty())
+        return { "The settings could not be stored (%1), and the mouse did not take the switch (%2). Connect "
+                 "the mouse and choose again.",
+            { stores, device } };
+    if (!stores.empty())
+        return { "The mouse switched, but the settings could not be stored: %1", { stores } };
     if (!device.empty())
-        return Fail({ "The switch is stored, but the mouse did not take it (%1). Connect the mouse and choose again.",
-            { device } });
-    FLastError = {};
-    return true;
+        return { "The switch is stored, but the mouse did not take it (%1). Connect the mouse and choose again.",
+            { device } };
+    return {};
 }
 
-bool CoreSwitching::Write(const std::function<bool(TDM&)>& change)
+session::ProfileSession::Completion CoreSwitching::Report(std::shared_ptr<void> locks)
 {
-    const WriterLocks locks;
-    if (auto why = locks.Refusal(); !why.Source.empty())
-        return Fail(why);
-    std::unique_ptr<TDM> dm;
+    return [self = std::weak_ptr<CoreSwitching*>(FSelf), locks = std::move(locks)](session::SessionOutcome outcome) {
+        const auto alive = self.lock();
+        if (!alive)
+            return;
+        CoreSwitching& switching = **alive;
+        switching.FLastError = switching.Problem(outcome);
+        if (!switching.FLastError.Source.empty() && switching.FTellLater)
+            switching.FTellLater(switching.FLastError);
+    };
+}
+
+bool CoreSwitching::Write(const std::function<bool(const std::shared_ptr<void>& locks)>& change)
+{
+    // Our own changes still on their way to the mouse hold the locks already; they run in order.
+    std::shared_ptr<void> locks = FLocks.lock();
+    if (!locks) {
+        auto fresh = std::make_shared<WriterLocks>();
+        if (auto why = fresh->Refusal(); !why.Source.empty())
+            return Fail(why);
+        locks = fresh;
+        FLocks = locks;
+    }
     try {
-        dm = OpenRecords();
+        FSession->ReplaceRecords(OpenRecords());
     } catch (const std::exception& e) {
         return Fail({ "The settings could not be loaded: %1", { e.what() } });
     }
-    return change(*dm);
+    FLastError = {};
+    return change(locks);
 }
 
 bool CoreSwitching::SwitchProfile(int profile)
 {
-    return Write([&](TDM& dm) {
-        std::vector<std::string> problems;
-        try {
-            if (!SwitchToProfileAndStore(dm, profile))
-                return Fail({ "There is no profile %1.", { std::to_string(profile + 1) } });
-        } catch (const StoreError& e) {
-            problems = e.Failures();
-        }
-        try {
-            (void)SaveProfileIDToRegistry(dm.Registry(), profile);
-        } catch (const std::exception& e) {
-            problems.push_back(e.what());
-        }
-
-        auto request = std::make_unique<THIDDataParam>();
-        request->UsageAndPage = MouseUsageAndPage;
-        if (!FHid->IsDeviceExist(*request))
-            return Finish(problems, 0, true);
-        DMApplyProfiles profiles(dm);
-        ApplyHooks hooks;
-        hooks.Sequence.pause = FLinks.Pause;
-        // The settings notice names the profile chosen last, which is this one.
-        const auto notice = static_cast<std::uint8_t>(dm.AllProfileSettingInfo().CurrentGame);
-        const ApplyResult result = ApplyDeviceSequence(*FHid, profiles, notice, hooks);
-        if (result.Refused())
-            return Fail(result.Error);
-        return Finish(problems, result.Written ? 0 : result.FirstError, false);
+    return Write([&](const std::shared_ptr<void>& locks) {
+        FSession->SwitchProfile(profile, Report(locks));
+        return true;
     });
 }
 
 bool CoreSwitching::SwitchMode(int mode)
 {
-    return Write([&](TDM& dm) {
-        std::vector<std::string> problems;
-        try {
-            if (!SwitchToModeAndStore(dm, mode))
-                return Fail({ "There is no mode %1.", { std::to_string(mode + 1) } });
-        } catch (const StoreError& e) {
-            problems = e.Failures();
-        }
-        DeviceSequenceHooks hooks;
-        hooks.pause = FLinks.Pause;
-        return Finish(problems, ModeButtonSequence(*FHid, mode, hooks), false);
+    return Write([&](const std::shared_ptr<void>& locks) {
+        FSession->SwitchMode(mode, Report(locks));
+        return true;
     });
 }
 
 bool CoreSwitching::EditProfile(int profile, const monitor::ProfileEdit& edit)
 {
-    return Write([&](TDM& dm) {
+    return Write([&](const std::shared_ptr<void>&) {
         try {
-            if (!monitor::StoreProfileEdit(dm, profile, edit))
+            if (!monitor::StoreProfileEdit(*FSession->Records(), profile, edit))
                 return Fail({ "There is no profile %1.", { std::to_string(profile + 1) } });
         } catch (const StoreError& e) {
             return Fail({ "The profile could not be stored: %1", { Joined(e.Failures()) } });
         }
-        FLastError = {};
         return true;
     });
 }
 
-std::optional<int> CoreSwitching::ReadCPILevel()
+void CoreSwitching::ReadCPILevel(std::function<void(std::optional<int>)> done)
 {
-    // A read exchange of ours between bvctl's request and fetch would hand it our answer.
-    if (platform::SingleInstanceLock::IsHeld(kSettingsWriterLock))
-        return std::nullopt;
-    // Each poll of a mouse that does not answer would wait for the system's time-out (5 s on
-    // Linux) on the monitor's only thread.
-    const auto started = std::chrono::steady_clock::now();
-    if (FQuietUntil && started < *FQuietUntil)
-        return std::nullopt;
-    FQuietUntil.reset();
-    // The next poll comes soon: while another program holds the mouse, this one is skipped rather
-    // than waited for.
-    const DeviceHold hold = FHid->HoldDevice(std::chrono::milliseconds(0));
-    if (!hold.held())
-        return std::nullopt;
-    std::int32_t level = 0;
-    if (const std::uint32_t r = ReadCurrentCPIIndex(*FHid, level); r != 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (IsHidTimeoutError(r) || now - started >= kDeviceSilence)
-            FQuietUntil = now + kSilentMousePause;
-        return std::nullopt;
+    // While bvctl changes the mouse, a level it sets is its own business.
+    if (FLocks.expired() && platform::SingleInstanceLock::IsHeld(kSettingsWriterLock)) {
+        done(std::nullopt);
+        return;
     }
-    return level;
+    FSession->ReadCPILevel(std::move(done));
 }
 
 } // namespace bv::monitor_app

@@ -24,11 +24,9 @@
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -114,8 +112,13 @@ int main(int argc, char* argv[])
     links.Records = DMEnvironment::FromSystem(*registry);
     links.Backend = device.backend;
     links.HidDeviceList = TuiHIDData::LoadHidDeviceList(platform::programFolder());
-    // A plain wait: events handled in the middle of a switch could start another one.
-    links.Pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // The end of a switch and the CPI level come back on this thread.
+    QObject deliveries;
+    // It outlives the switching, whose session finishes its work before it goes; what was
+    // posted and not yet run goes with it.
+    links.Deliver = [context = &deliveries](std::function<void()> f) {
+        QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+    };
     monitor_app::CoreSwitching switching(std::move(links));
     monitor::SteadyMonitorClock clock;
     auto link = platform::OpenSystemMonitorLink();
@@ -141,7 +144,8 @@ int main(int argc, char* argv[])
     }
     env.StartFocusWatcher
         = [](platform::FocusWatcher::Handler handler) { return platform::StartFocusWatcher(std::move(handler)); };
-    env.ReadCPILevel = [&switching] { return switching.ReadCPILevel(); };
+    env.ReadCPILevel
+        = [&switching](std::function<void(std::optional<int>)> done) { switching.ReadCPILevel(std::move(done)); };
     env.Programs.Browse
         = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, monitor_app::Tr("Choose a program")); };
     env.Programs.PickRunning = [](QWidget* parent) {

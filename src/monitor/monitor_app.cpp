@@ -65,6 +65,8 @@ MonitorApp::MonitorApp(MonitorEnvironment env, QObject* parent)
     , FEnv(std::move(env))
 {
     FFollowerSwitching = std::make_unique<FollowerSwitching>(*this);
+    // What the mouse did not take is known only after a switch returned.
+    FEnv.Switching->TellLaterFailures([this](const util::UserText& why) { Say(Tr(why)); });
     FFollower = std::make_unique<monitor::FocusFollower>(*FFollowerSwitching, *FEnv.Clock);
     FMenu = std::make_unique<QMenu>();
     FMenu->setToolTipsVisible(true);
@@ -162,6 +164,7 @@ MonitorApp::MonitorApp(MonitorEnvironment env, QObject* parent)
 
 MonitorApp::~MonitorApp()
 {
+    FEnv.Switching->TellLaterFailures({});
     delete FApplicationsDialog; // it stores through the switching, which may go with this
 }
 
@@ -186,6 +189,7 @@ void MonitorApp::Reload()
     // The records may name another set or profile now: the next read is the new starting point,
     // not a change made on the mouse.
     FLastCPILevel.reset();
+    ++FCPIEpoch;
     UpdateCPIPolling();
 }
 
@@ -346,10 +350,19 @@ void MonitorApp::PollCPILevel()
         FLastCPILevel.reset();
         return;
     }
-    const std::optional<int> level = FEnv.ReadCPILevel();
-    if (level && FLastCPILevel && *level != *FLastCPILevel)
-        ShowCPILevel(*level);
-    FLastCPILevel = level;
+    if (FCPIAsked)
+        return;
+    FCPIAsked = true;
+    FEnv.ReadCPILevel([self = QPointer<MonitorApp>(this), epoch = FCPIEpoch](std::optional<int> level) {
+        if (!self)
+            return;
+        self->FCPIAsked = false;
+        if (epoch != self->FCPIEpoch)
+            return;
+        if (level && self->FLastCPILevel && *level != *self->FLastCPILevel)
+            self->ShowCPILevel(*level);
+        self->FLastCPILevel = level;
+    });
 }
 
 void MonitorApp::ShowCPILevel(int level)

@@ -41,8 +41,9 @@ struct MonitorEnvironment {
     std::function<void(bool on)> SetAutostart; // throws when the entry cannot be changed
     std::function<platform::FocusWatchStart(platform::FocusWatcher::Handler)> StartFocusWatcher;
     ProgramChooser Programs; // how "Profiles for applications…" finds a program
-    /// The mouse's current CPI level; nullopt when it cannot be read. None: no CPI on screen.
-    std::function<std::optional<int>()> ReadCPILevel;
+    /// Asks for the mouse's current CPI level, which arrives on the monitor's thread: nullopt when
+    /// it cannot be read. None: no CPI on screen.
+    std::function<void(std::function<void(std::optional<int>)>)> ReadCPILevel;
     /// Tells the user something once (tray balloon, else the error stream).
     std::function<void(const QString& text)> Tell;
     bool TrayAvailable = true;
@@ -123,6 +124,8 @@ private:
     std::unique_ptr<QLabel> FCPIDisplay;
     QPointer<ApplicationsDialog> FApplicationsDialog;
     std::optional<int> FLastCPILevel; // what the mouse was at when last read; none after a write
+    bool FCPIAsked = false; // a read is on its way
+    unsigned FCPIEpoch = 0; // a read asked before the last reload says nothing about now
     bool FConfiguratorWasRunning = false;
     std::array<bool, 4> FTold {};
 };

@@ -284,9 +284,9 @@ private slots:
         int reads = 0;
         records.Levels[2][2] = { 1750, 1750, 1 }; // mode 2 uses profile 3
         MonitorEnvironment env = environment();
-        env.ReadCPILevel = [&] {
+        env.ReadCPILevel = [&](std::function<void(std::optional<int>)> done) {
             ++reads;
-            return level;
+            done(level);
         };
         MonitorApp app(std::move(env));
         QVERIFY(!app.PollingCPI()); // the profile's option is off: the mouse is never asked

@@ -1,11 +1,11 @@
 // The whole monitor on the virtual mouse: the tray layer with the real switching over a profile
 // manager of its own, a focus source and a clock driven by the test. What counts is what the
-// mouse's memory holds afterwards.
+// mouse holds afterwards.
 #include "core_switching.h"
 #include "monitor_app.h"
 #include "monitor_fakes.h"
 
-#include "device/config_image.h"
+#include "device/Function_Solmarchs.h"
 #include "device/uiHIDData.h"
 #include "device/virtual_hid_backend.h"
 #include "device/virtual_mouse.h"
@@ -74,35 +74,30 @@ class MonitorSwitchingTest : public QObject {
             start.Watcher = std::move(watcher);
             return start;
         };
-        env.ReadCPILevel = [this] { return switching->ReadCPILevel(); };
+        env.ReadCPILevel
+            = [this](std::function<void(std::optional<int>)> done) { switching->ReadCPILevel(std::move(done)); };
         env.Tell = [this](const QString& text) { told << text; };
         env.TrayAvailable = false;
         return env;
     }
 
-    /// True when configuration set `set` holds what Apply writes for stored profile `profile`.
-    /// The current CPI level is the mouse's own, so that byte may differ.
-    bool setHolds(int set, int profile) const
+    std::uint8_t selector() const { return mouse->state().memory[kAddrSetSelector]; }
+
+    /// The settings notice of the last switch, once the switch has reached the mouse.
+    std::array<std::uint8_t, 2> notice()
     {
-        TDM dm(records());
-        dm.DataModuleCreate();
-        auto record = std::make_unique<TMOUSEPROFILEINFO>();
-        if (!dm.ReadProfileInfo(*record, profile))
-            return false;
-        const auto image = EncodeConfigurationImage(*record);
-        if (!image)
-            return false;
-        VirtualMouseState state = mouse->state();
-        for (TDeviceWrite& w : ConfigurationImageWrites(*image, set)) {
-            if (w.What == "CPI block")
-                w.Data[1] = state.memory[w.Address + 1];
-            if (!std::equal(w.Data.begin(), w.Data.end(), state.memory.begin() + w.Address))
-                return false;
-        }
-        return true;
+        switching->WaitIdle();
+        return mouse->state().notice;
     }
 
-    std::uint8_t selector() const { return mouse->state().memory[kAddrSetSelector]; }
+    /// The CPI level as the poll sees it, on this thread.
+    std::optional<int> readLevel()
+    {
+        std::optional<std::optional<int>> answer;
+        switching->ReadCPILevel([&answer](std::optional<int> level) { answer = level; });
+        [&] { QTRY_VERIFY(answer.has_value()); }();
+        return answer.value_or(std::nullopt);
+    }
 
 private slots:
     void initTestCase() { QVERIFY(language.LoadFromFolder(BV_BUILD_DIR)); }
@@ -119,33 +114,41 @@ private slots:
         SwitchingLinks links;
         links.Records = records();
         links.Backend = backend;
+        links.Sleep = [](int) {};
+        links.Deliver
+            = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
         switching = std::make_unique<CoreSwitching>(std::move(links));
         told.clear();
         focus = nullptr;
     }
 
-    void aListedProgramsFocusPutsItsProfileIntoTheMouseAndLeavingBringsTheOldOneBack()
+    void aListedProgramsFocusSwitchesToItsProfileAndLeavingSwitchesBack()
     {
         QVERIFY(switching->SwitchMode(1)); // mode 2 uses PROFILE2 from the factory
         QVERIFY(switching->EditProfile(2, [](TMOUSECONFIGINFO& c) { (void)AddApplication(c, kGame); }));
+        switching->WaitIdle();
+        const VirtualMouseState before = mouse->state();
         MonitorApp app(environment());
         told.clear(); // no tray here
         QVERIFY(app.WatchingFocus());
 
+        // As the configurator's profile button: the profile's number and light; its functions
+        // reach the mouse's sets at the next Apply.
         focus(kGame);
         clock.now += kFocusDebounce;
-        QTRY_VERIFY(setHolds(1, 2));
-        QCOMPARE(selector(), 1); // the mouse still uses mode 2's set
-        QVERIFY(!setHolds(1, 1));
+        QTRY_COMPARE(notice(), (std::array<std::uint8_t, 2> { 1, 2 }));
+        QCOMPARE(selector(), 2);
         QCOMPARE(app.ToolTip(), QStringLiteral("bvmon\nMode 2: PROFILE3"));
+        QVERIFY(std::equal(before.memory.begin() + kAddrCPIBlock, before.memory.end(),
+            mouse->state().memory.begin() + kAddrCPIBlock)); // the sets are as they were
 
         focus("/usr/bin/xterm");
         clock.now += kFocusDebounce;
-        QTRY_VERIFY(setHolds(1, 1));
+        QTRY_COMPARE(notice(), (std::array<std::uint8_t, 2> { 1, 1 }));
         QCOMPARE(selector(), 1);
-        QVERIFY(setHolds(0, 0)); // mode 1's set was written with its own profile each time
         QCOMPARE(app.ToolTip(), QStringLiteral("bvmon\nMode 2: PROFILE2"));
-        QVERIFY(told.isEmpty());
+        QTest::qWait(50);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join('|')));
     }
 
     void theMenuSwitchesTheRecordsAndTheMouse()
@@ -153,31 +156,34 @@ private slots:
         MonitorApp app(environment());
         told.clear(); // no tray here
         app.ProfileAction(3)->trigger();
-        QVERIFY(setHolds(0, 3));
-        QCOMPARE(selector(), 0);
+        QCOMPARE(notice(), (std::array<std::uint8_t, 2> { 1, 3 }));
+        QCOMPARE(selector(), 3);
         QCOMPARE(switching->LoadRecords().ModeProfiles, (std::array<int, 2> { 3, 1 }));
         QCOMPARE(registry->readDword(platform::RootKey::CurrentUser, kRegistryKeyPath, "ProfileID").value_or(9), 3u);
 
         app.ModeAction(1)->trigger();
+        switching->WaitIdle();
         QCOMPARE(selector(), 1);
         QCOMPARE(switching->LoadRecords().Mode, 1);
         QVERIFY(app.ProfileAction(1)->isChecked());
+        QTest::qWait(50);
         QVERIFY2(told.isEmpty(), qPrintable(told.join('|')));
     }
 
     void theCPILevelIsReadFromTheSetInUseButNotWhileBvctlTalksToTheMouse()
     {
         QVERIFY(switching->SwitchMode(1));
+        switching->WaitIdle();
         TuiHIDData hid(backend);
         QCOMPARE(WriteDeviceByte(hid, 3, kAddrCPIBlock + 1), 0u); // set 0 at another level
         QCOMPARE(WriteDeviceByte(hid, 2, kAddrCPIBlock + kSetStride + 1), 0u);
-        QCOMPARE(switching->ReadCPILevel(), std::optional<int>(2));
+        QCOMPARE(readLevel(), std::optional<int>(2));
         {
             auto bvctl = platform::SingleInstanceLock::Acquire("bvctl-settings");
-            QCOMPARE(switching->ReadCPILevel(), std::optional<int>());
+            QCOMPARE(readLevel(), std::optional<int>());
         }
         mouse->unplug();
-        QCOMPARE(switching->ReadCPILevel(), std::optional<int>());
+        QCOMPARE(readLevel(), std::optional<int>());
     }
 
     void aMouseThatDoesNotAnswerIsNotPolledAgainAtOnce()
@@ -186,10 +192,10 @@ private slots:
         silent.freezeAfter = 1;
         silent.freezeMs = 1;
         mouse->setFaults(silent);
-        QCOMPARE(switching->ReadCPILevel(), std::optional<int>());
+        QCOMPARE(readLevel(), std::optional<int>());
         QCOMPARE(mouse->transferCount(), 2u); // the selector request, then its unanswered fetch; nothing after
         mouse->setFaults({});
-        QCOMPARE(switching->ReadCPILevel(), std::optional<int>());
+        QCOMPARE(readLevel(), std::optional<int>());
         QCOMPARE(mouse->transferCount(), 0u); // the next polls wait for the pause to end
     }
 
@@ -197,13 +203,14 @@ private slots:
     {
         MonitorApp app(environment());
         told.clear(); // no tray here
-        mouse->setFaults({ .failTransfer = 8 });
+        mouse->setFaults({ .failTransfer = 2 }); // the settings notice
         app.ProfileAction(4)->trigger();
-        QVERIFY2(told.size() == 1, qPrintable(told.join('|')));
+        QTRY_VERIFY2(told.size() == 1, qPrintable(told.join('|')));
         QVERIFY(told[0].contains(QStringLiteral("did not take")));
         QCOMPARE(switching->LoadRecords().CurrentProfile(), 4); // stored all the same
 
         mouse->setFaults({});
+        switching->WaitIdle();
         const VirtualMouseState before = mouse->state();
         auto configurator = platform::SingleInstanceLock::Acquire(platform::kConfigWindowClass);
         QCOMPARE(configurator.status(), platform::SingleInstanceLock::Status::Acquired);
