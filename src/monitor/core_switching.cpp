@@ -4,7 +4,6 @@
 #include "platform/single_instance.h"
 #include "platform/usage_and_page.h"
 #include "settings/app_settings.h"
-#include "settings/store_error.h"
 
 #include <exception>
 
@@ -188,12 +187,11 @@ bool CoreSwitching::SwitchMode(int mode)
 bool CoreSwitching::EditProfile(int profile, const monitor::ProfileEdit& edit)
 {
     return Write([&](const std::shared_ptr<void>&) {
-        try {
-            if (!monitor::StoreProfileEdit(*FSession->Records(), profile, edit))
-                return Fail({ "There is no profile %1.", { std::to_string(profile + 1) } });
-        } catch (const StoreError& e) {
-            return Fail({ "The profile could not be stored: %1", { Joined(e.Failures()) } });
-        }
+        const session::SessionOutcome outcome = FSession->EditStoredProfile(profile, edit);
+        if (outcome.Refused())
+            return Fail(outcome.Refusal);
+        if (!outcome.Stored())
+            return Fail({ "The profile could not be stored: %1", { Joined(outcome.StoreFailures) } });
         return true;
     });
 }

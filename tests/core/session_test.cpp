@@ -195,6 +195,19 @@ TEST(ProfileSession, RefusesWhatDoesNotExistWithoutTouchingRecordsOrMouse)
     EXPECT_EQ(rig.dm().ProfileSettingGroup().ProfileSettingList[0].FileName[0], u'B') << "the home is unchanged";
 }
 
+TEST(ProfileSession, AStoredEditOfTheCurrentProfileSurvivesTheNextApply)
+{
+    SessionRig rig;
+    const SessionOutcome edited
+        = rig.session->EditStoredProfile(0, [](TMOUSECONFIGINFO& c) { c.UseCPIOnScreenFlyShow = 1; });
+    ASSERT_TRUE(edited.Ok());
+    EXPECT_EQ(rig.Records()->CurrentProfileInfo().ConfigInfo.UseCPIOnScreenFlyShow, 1) << "stored at once";
+    ASSERT_TRUE(Wait([&](auto done) { rig.session->Apply({}, done); }).Stored());
+    EXPECT_EQ(rig.Records()->CurrentProfileInfo().ConfigInfo.UseCPIOnScreenFlyShow, 1)
+        << "Apply stores the working copy, which has it too";
+    EXPECT_TRUE(rig.session->EditStoredProfile(5, [](TMOUSECONFIGINFO&) {}).Refused());
+}
+
 TEST(DeviceQueue, RunsJobsOneAtATimeInOrderAndSurvivesAJobThatThrows)
 {
     DeviceQueue queue;

@@ -1,7 +1,6 @@
 #include "monitor/monitor_records.h"
 
 #include "settings/DMUnit.h"
-#include "settings/store_error.h"
 
 #include <memory>
 
@@ -28,20 +27,6 @@ MonitorRecords ReadMonitorRecords(const TDM& dm)
             records.Levels[k][level] = c.CPIState[level];
     }
     return records;
-}
-
-bool StoreProfileEdit(TDM& dm, int profile, const ProfileEdit& edit)
-{
-    auto record = std::make_unique<TMOUSEPROFILEINFO>();
-    if (!dm.ReadProfileInfo(*record, profile))
-        return false;
-    edit(record->ConfigInfo);
-    (void)dm.SaveBackToProfileInfo(*record, profile);
-    StoreBatch stores;
-    stores.Try("The profile", [&] { (void)dm.SaveProfileInfoToRegistry(profile); });
-    stores.Try("The profile's file", [&] { (void)dm.SaveProfileInfoToFile(profile); });
-    stores.ThrowIfFailed();
-    return true;
 }
 
 } // namespace bv::monitor

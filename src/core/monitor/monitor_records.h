@@ -37,11 +37,6 @@ MonitorRecords ReadMonitorRecords(const TDM& dm);
 /// A change of one profile's record, made on a fresh copy of it.
 using ProfileEdit = std::function<void(TMOUSECONFIGINFO&)>;
 
-/// Applies `edit` to profile `profile` (0..4) as stored and stores that profile to the registry
-/// and its file; the other records stay as they are. False, storing nothing, for another index;
-/// throws StoreError with what could not be stored.
-[[nodiscard]] bool StoreProfileEdit(TDM& dm, int profile, const ProfileEdit& edit);
-
 /// The menu's switching; the focus follower uses its profile half.
 class MonitorSwitching : public ProfileSwitching {
 public:

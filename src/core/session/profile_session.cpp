@@ -293,6 +293,41 @@ void ProfileSession::PreviewLight(Completion done, int settleMs)
         });
 }
 
+void ProfileSession::EditCurrentProfile(const std::function<void(TMOUSECONFIGINFO&)>& edit)
+{
+    if (!FRecords)
+        return;
+    edit(FRecords->CurrentProfileInfo().ConfigInfo);
+    FRecords->SaveBackToCurrentProfileInfo();
+    if (FListener)
+        FListener->ProfileEdited();
+}
+
+SessionOutcome ProfileSession::EditStoredProfile(int profile, const std::function<void(TMOUSECONFIGINFO&)>& edit)
+{
+    SessionOutcome outcome;
+    if (!FRecords) {
+        outcome.Refusal = { "The settings could not be loaded.", {} };
+        return outcome;
+    }
+    TDM& dm = *FRecords;
+    auto record = std::make_unique<TMOUSEPROFILEINFO>();
+    if (!dm.ReadProfileInfo(*record, profile)) {
+        outcome.Refusal = { "There is no profile %1.", { std::to_string(profile + 1) } };
+        return outcome;
+    }
+    edit(record->ConfigInfo);
+    (void)dm.SaveBackToProfileInfo(*record, profile);
+    // A later store of the working copy must not take the change back.
+    if (profile == dm.ProfileIndex())
+        edit(dm.CurrentProfileInfo().ConfigInfo);
+    StoreBatch stores;
+    stores.Try("The profile", [&] { (void)dm.SaveProfileInfoToRegistry(profile); });
+    stores.Try("The profile's file", [&] { (void)dm.SaveProfileInfoToFile(profile); });
+    outcome.StoreFailures = stores.Failures();
+    return outcome;
+}
+
 SessionOutcome ProfileSession::ResetProfile()
 {
     SessionOutcome outcome;

@@ -53,6 +53,8 @@ public:
     virtual ~SessionListener() = default;
     /// The current profile or mode is another one, or the current profile was replaced as a whole.
     virtual void RecordsChanged() { }
+    /// The current profile's working copy was edited: there is something to apply.
+    virtual void ProfileEdited() { }
     /// The system refused some of the mouse settings Apply handed it, one line each.
     virtual void SystemSettingsRefused(const std::vector<std::string>& lines) { (void)lines; }
 };
@@ -98,6 +100,13 @@ public:
     /// `settleMs` before the next device work.
     void PreviewLight(Completion done, int settleMs = 0);
 
+    /// A change to the current profile's working copy, through the edit rules of the caller's
+    /// choice; it reaches the registry, the files and the mouse at Apply. Listeners hear of it.
+    void EditCurrentProfile(const std::function<void(TMOUSECONFIGINFO&)>& edit);
+    /// A change to profile 0..4 that is stored at once, into its registry value and its file (the
+    /// monitor's own fields); the working copy gets it too when that profile is current. Refused
+    /// for another index.
+    SessionOutcome EditStoredProfile(int profile, const std::function<void(TMOUSECONFIGINFO&)>& edit);
     /// Reset All: the current profile gets its factory values (stored at the next Apply).
     SessionOutcome ResetProfile();
     /// PRESET's loads. A file that is not a profile of this mouse is refused without a detail; a
