@@ -328,6 +328,22 @@ SessionOutcome ProfileSession::EditStoredProfile(int profile, const std::functio
     return outcome;
 }
 
+void ProfileSession::RestoreDefaults(Defaults which)
+{
+    if (!FRecords)
+        return;
+    if (which == Defaults::Sensitivity) {
+        FRecords->RestoreToDefaultCPISetting();
+        // The rate follows the levels back to its default.
+        FRecords->RestoreToDefaultReportRateSetting();
+    } else {
+        FRecords->RestoreToDefaultLightAndReportAdvancedSetting();
+    }
+    FRecords->SaveBackToCurrentProfileInfo();
+    if (FListener)
+        FListener->ProfileEdited();
+}
+
 SessionOutcome ProfileSession::ResetProfile()
 {
     SessionOutcome outcome;

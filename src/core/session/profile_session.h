@@ -107,6 +107,10 @@ public:
     /// monitor's own fields); the working copy gets it too when that profile is current. Refused
     /// for another index.
     SessionOutcome EditStoredProfile(int profile, const std::function<void(TMOUSECONFIGINFO&)>& edit);
+    /// A panel's Defaults on the working copy (stored at the next Apply): the sensitivity panel's
+    /// CPI levels with the report rate, or the light, report rate and option fields.
+    enum class Defaults { Sensitivity, LightAndReportRate };
+    void RestoreDefaults(Defaults which);
     /// Reset All: the current profile gets its factory values (stored at the next Apply).
     SessionOutcome ResetProfile();
     /// PRESET's loads. A file that is not a profile of this mouse is refused without a detail; a
