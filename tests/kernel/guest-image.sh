@@ -26,7 +26,10 @@ trap cleanup EXIT
 packages=linux-image-amd64,systemd,systemd-sysv,udev,dbus,libpam-systemd,acl,kmod,procps,jq
 packages+=,libqt6widgets6,libqt6gui6,libqt6test6,fonts-dejavu-core
 start=$(date +%s)
-echo "Building the guest image into $out (takes about 2 min)" >&2
+# The caller takes the image's folder from standard output: the tools' own words (mke2fs writes
+# there despite -q) go to standard error.
+exec 3>&1 1>&2
+echo "Building the guest image into $out (takes about 2 min)"
 $sudo mmdebstrap --quiet --variant=apt --include="$packages" \
   --customize-hook='chroot "$1" useradd -m -s /bin/bash player' \
   --customize-hook='chroot "$1" useradd -m -s /bin/bash other' \
@@ -48,5 +51,5 @@ touch "$work/ready"
 rm -rf "$out"
 mv "$work" "$out"
 trap - EXIT
-echo "Guest image built in $(( $(date +%s) - start )) s" >&2
-echo "$out"
+echo "Guest image built in $(( $(date +%s) - start )) s"
+echo "$out" >&3
