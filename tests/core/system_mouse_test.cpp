@@ -1,14 +1,15 @@
+#include "device/virtual_hid_backend.h"
+#include "platform/registry.h"
 #include "platform/system_mouse.h"
 #include "platform_scoped_env.h"
+#include "session/profile_session.h"
+#include "settings/DMUnit.h"
 #include "settings/system_mouse_params.h"
 #include "temp_dir.h"
-#include "util/uiThread.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include <string>
 #include <vector>
@@ -80,66 +81,34 @@ TEST(SystemMouseParams, HandsAccelerationSpeedAndWheelToTheSystemInThatOrder)
     }
 }
 
-TEST(SystemMouseParams, TheWorkerUsesItsOwnCopyAndRecordsWhatWasAsked)
+// Apply hands the session's values to the system on its own worker, in order with the double-click
+// time set afterwards; the window may go on editing meanwhile.
+TEST(SystemMouseParams, ApplyHandsACopyToTheSystemWorkerInOrder)
 {
+    test::TempDir home;
+    auto registry = openMemoryRegistry();
+    auto dm = std::make_unique<TDM>(DMEnvironment { registry.get(), test::utf8(home / "Documents"), "", "0409" });
+    dm->DataModuleCreate();
     auto fake = std::make_shared<FakeMouseSettings>();
     fake->Answer = { SettingStatus::Unsupported, "not here" };
-    TSystemMouseParams params { 12, 7, 1 };
-    ASSERT_TRUE(StartApplySystemMouseParams(fake, params));
-    params = { 1, 1, 0 }; // the caller goes on with its own values
-    TuiThread::WaitForAll();
+    session::SessionLinks links;
+    links.Backend = std::make_shared<VirtualHidBackend>();
+    links.MouseSettings = fake;
+    links.Sleep = [](int) {};
+    session::ProfileSession s(std::move(dm), std::move(links));
 
-    EXPECT_EQ(fake->Calls, (std::vector<std::string> { "acceleration 7,0,1", "speed 12", "wheel 7" }));
+    s.SystemMouseParams() = { 12, 7, 1 };
+    s.Apply({}, {});
+    s.SystemMouseParams() = { 1, 1, 0 };
+    s.SetDoubleClickTime(300, {});
+    s.WaitIdle();
+
+    EXPECT_EQ(
+        fake->Calls, (std::vector<std::string> { "acceleration 7,0,1", "speed 12", "wheel 7", "double-click 300" }));
     const RequestedMouseSettings asked = fake->Requested();
     EXPECT_EQ(asked.PointerSpeed, 12);
     EXPECT_EQ(asked.WheelScrollLines, 7u);
     EXPECT_EQ(asked.Acceleration, (MouseAcceleration { 7, 0, 1 }));
-    EXPECT_FALSE(asked.DoubleClickTime);
-    EXPECT_FALSE(StartApplySystemMouseParams(nullptr, params));
-}
-
-// Two quick Applies: the second worker waits for the first, so the system ends with the newer values.
-TEST(SystemMouseParams, WorkersFinishInTheOrderTheyWereStarted)
-{
-    class GatedSettings final : public SystemMouseSettings {
-    public:
-        std::mutex Lock;
-        std::condition_variable Changed;
-        bool Released = false;
-        std::vector<std::int32_t> Speeds;
-
-    protected:
-        SettingResult DoSetDoubleClickTime(std::uint32_t) override { return {}; }
-        SettingResult DoSetMouseAcceleration(const MouseAcceleration&) override { return {}; }
-        SettingResult DoSetMouseSpeed(std::int32_t s) override
-        {
-            std::unique_lock lock(Lock);
-            Speeds.push_back(s);
-            Changed.notify_all();
-            // The first Apply's worker is held up, as by a slow desktop.
-            if (s == 5)
-                Changed.wait(lock, [this] { return Released; });
-            return {};
-        }
-        SettingResult DoSetWheelScrollLines(std::uint32_t) override { return {}; }
-    };
-    auto settings = std::make_shared<GatedSettings>();
-    ASSERT_TRUE(StartApplySystemMouseParams(settings, { 5, 3, 0 }));
-    {
-        std::unique_lock lock(settings->Lock);
-        settings->Changed.wait(lock, [&] { return !settings->Speeds.empty(); });
-    }
-    ASSERT_TRUE(StartApplySystemMouseParams(settings, { 9, 3, 0 }));
-    {
-        // Room for the second worker to overtake, were it allowed to.
-        std::unique_lock lock(settings->Lock);
-        settings->Changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return settings->Speeds.size() > 1; });
-        settings->Released = true;
-        settings->Changed.notify_all();
-    }
-    TuiThread::WaitForAll();
-    EXPECT_EQ(settings->Speeds, (std::vector<std::int32_t> { 5, 9 }));
-    EXPECT_EQ(settings->Requested().PointerSpeed, 9);
 }
 
 TEST(SystemMouseSettings, TheDemoSwitchKeepsTheSystemsSettings)

@@ -1,15 +1,10 @@
 #include "ui/uiCommandSetting.h"
 #include "ui/uiFunctionManager.h"
-#include "util/uiThread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -160,99 +155,4 @@ TEST(TuiFunctionItem, RunItPassesIDAndBuffer)
     EXPECT_EQ(item.DisplayName(), "TuiFunctionItem");
     item.Name = "Mute";
     EXPECT_EQ(item.DisplayName(), "Mute");
-}
-
-// ---- one-shot worker ----------------------------------------------------------------------------
-
-namespace {
-
-// Lets a test hold worker threads until it has done its part.
-class Gate {
-public:
-    void Open()
-    {
-        {
-            const std::lock_guard lock(FMutex);
-            FOpen = true;
-        }
-        FChanged.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock lock(FMutex);
-        FChanged.wait(lock, [this] { return FOpen; });
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    bool FOpen = false;
-};
-
-} // namespace
-
-TEST(TuiThread, SizeZeroNoBufferOrNoFunctionStartsNothing)
-{
-    TuiThread::WaitForAll();
-    std::atomic<int> calls { 0 };
-    const auto count = [&calls](const void*, std::uint32_t) { ++calls; };
-    const std::int32_t values[3] = { 10, 3, 1 };
-    EXPECT_FALSE(TuiThread::ThreadCallFunction(count, values, 0));
-    EXPECT_FALSE(TuiThread::ThreadCallFunction(count, nullptr, sizeof values));
-    EXPECT_FALSE(TuiThread::ThreadCallFunction({}, values, sizeof values));
-    EXPECT_EQ(TuiThread::RunningCount(), 0u);
-    TuiThread::WaitForAll();
-    EXPECT_EQ(calls, 0);
-}
-
-TEST(TuiThread, EachCallRunsOnceWithItsOwnCopy)
-{
-    TuiThread::WaitForAll();
-    Gate gate;
-    std::mutex seenMutex;
-    std::vector<std::vector<std::int32_t>> seen;
-    const auto worker = [&](const void* buffer, std::uint32_t size) {
-        gate.Wait();
-        std::vector<std::int32_t> values(size / sizeof(std::int32_t));
-        std::memcpy(values.data(), buffer, size);
-        const std::lock_guard lock(seenMutex);
-        seen.push_back(values);
-    };
-
-    // Two calls back to back: the second must not disturb the copy the first thread still needs.
-    std::int32_t params[3] = { 10, 3, 1 };
-    ASSERT_TRUE(TuiThread::ThreadCallFunction(worker, params, sizeof params));
-    params[0] = 20;
-    params[1] = 20;
-    ASSERT_TRUE(TuiThread::ThreadCallFunction(worker, params, sizeof params));
-    params[0] = -1; // the caller's buffer is free to change once the call returns
-    EXPECT_EQ(TuiThread::RunningCount(), 2u);
-
-    gate.Open();
-    TuiThread::WaitForAll();
-    EXPECT_EQ(TuiThread::RunningCount(), 0u);
-    ASSERT_EQ(seen.size(), 2u);
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen[0], (std::vector<std::int32_t> { 10, 3, 1 }));
-    EXPECT_EQ(seen[1], (std::vector<std::int32_t> { 20, 20, 1 }));
-}
-
-TEST(TuiThread, FinishedThreadsAreJoinedAndFailuresStayInside)
-{
-    TuiThread::WaitForAll();
-    const std::uint8_t byte = 1;
-    Gate gate;
-    ASSERT_TRUE(TuiThread::ThreadCallFunction([&gate](const void*, std::uint32_t) { gate.Wait(); }, &byte, 1));
-    ASSERT_TRUE(TuiThread::ThreadCallFunction(
-        [](const void*, std::uint32_t) { throw std::runtime_error("the system refused the setting"); }, &byte, 1));
-
-    // The throwing thread ends by itself (the process goes on) and is joined; the held one remains.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (TuiThread::RunningCount() != 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(TuiThread::RunningCount(), 1u);
-
-    gate.Open();
-    TuiThread::WaitForAll();
-    EXPECT_EQ(TuiThread::RunningCount(), 0u);
 }

@@ -7,7 +7,6 @@
 #include "platform/hid_backend.h"
 #include "settings/DMUnit.h"
 #include "settings/app_settings.h"
-#include "settings/profile_actions.h"
 #include "settings/store_error.h"
 
 #include <future>
@@ -58,6 +57,55 @@ void failedStep(SessionOutcome& outcome, const std::string& step, std::uint32_t 
     } else {
         ++outcome.MoreFailedSteps;
     }
+}
+
+// The records half of a profile button: the profile becomes current and the current mode's, and
+// the all-games and group records are stored. Every store is tried; throws StoreError with all that
+// failed, after the switch itself is done.
+void SwitchToProfileAndStore(TDM& dm, int profileIndex)
+{
+    StoreBatch stores;
+    dm.SwitchToProfile(profileIndex);
+    stores.Try("The current profile and language", [&dm] { dm.SaveBackAllProfileSettingInfo(); });
+    TProfileSettingGroup& group = dm.ProfileSettingGroup();
+    const int mode = group.CurrentProfileGroup;
+    if (TDM::IsProfileGroupIndexInRange(mode)) {
+        group.ProfileIndexOfProfileGroup[mode] = profileIndex;
+        // The mouse switches at once, so the mode's choice is kept at once: a restart shows the
+        // profile the mouse is using.
+        stores.Try("The modes", [&dm] { dm.SaveProfileGroupSettingInfoToRegistry(); });
+        dm.SwitchToProfileGroup(mode);
+    }
+    stores.ThrowIfFailed();
+}
+
+// The records half of a mode button: the mode and its profile become current and the group record
+// is stored (StoreError when it could not be).
+void SwitchToModeAndStore(TDM& dm, int modeIndex)
+{
+    dm.SwitchToProfileGroup(modeIndex);
+    StoreBatch stores;
+    stores.Try("The modes", [&dm] {
+        dm.SaveBackToProfileGroupSettingInfo();
+        dm.SaveProfileGroupSettingInfoToRegistry();
+    });
+    stores.ThrowIfFailed();
+}
+
+// Apply's stores, in order: the current profile to the registry and its file, the five profiles to
+// their files and the registry, the group record. Every store is tried; throws StoreError with all
+// that failed.
+void StoreProfilesForApply(TDM& dm)
+{
+    StoreBatch stores;
+    stores.Try("The current profile", [&dm] { dm.SaveBackToCurrentProfileInfo(); });
+    stores.Try("The current profile", [&dm] { dm.SaveCurrentProfileInfoToRegistry(); });
+    stores.Try("The current profile's file", [&dm] { dm.SaveCurrentProfileInfoToFile(); });
+    stores.Try("The profile files", [&dm] { dm.SaveBackAllProfileInfoToFile(); });
+    stores.Try("The profiles", [&dm] { dm.SaveBackAllProfileInfoToRegistry(); });
+    stores.Try("The modes", [&dm] { dm.SaveBackToProfileGroupSettingInfo(); });
+    stores.Try("The modes", [&dm] { dm.SaveProfileGroupSettingInfoToRegistry(); });
+    stores.ThrowIfFailed();
 }
 
 bool mouseThere(TuiHIDData& hid)
@@ -148,7 +196,7 @@ void ProfileSession::SwitchProfile(int profile, Completion done)
     }
     TDM& dm = *FRecords;
     StoreBatch stores;
-    stores.Try("The current profile and language", [&] { (void)SwitchToProfileAndStore(dm, profile); });
+    stores.Try("The current profile and language", [&] { SwitchToProfileAndStore(dm, profile); });
     FSystemMouseParams = SystemMouseParamsOf(dm.CurrentProfileInfo().ConfigInfo);
     FLastChosenProfile = static_cast<std::uint8_t>(dm.AllProfileSettingInfo().CurrentGame);
     recordsChanged();
@@ -181,7 +229,7 @@ void ProfileSession::SwitchMode(int mode, Completion done)
         return;
     }
     StoreBatch stores;
-    stores.Try("The modes", [&] { (void)SwitchToModeAndStore(*FRecords, mode); });
+    stores.Try("The modes", [&] { SwitchToModeAndStore(*FRecords, mode); });
     recordsChanged();
     postDevice(std::move(done), [this, mode, failures = stores.Failures()](TuiHIDData& hid, SessionOutcome& outcome) {
         outcome.StoreFailures = failures;
