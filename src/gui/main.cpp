@@ -10,8 +10,11 @@
 #include "platform/monitor_link.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
+#include "platform/system_mouse.h"
+#include "session/profile_session.h"
 #include "settings/DMUnit.h"
 #include "toolkit/key_event_feed.h"
+#include "toolkit/queued_delivery.h"
 #include "toolkit/startup_probe.h"
 #include "toolkit/theme.h"
 #include "toolkit/translation.h"
@@ -77,10 +80,21 @@ int main(int argc, char* argv[])
     StartupPhase("profiles");
 
     auto monitor = platform::OpenSystemMonitorLink();
+    // The session's completions come back through this object's queue, on this thread; it outlives
+    // the session, which finishes its device work when it ends.
+    QObject deliveries;
+    session::SessionLinks links;
+    links.Backend = link.backend;
+    links.HidDeviceList = TuiHIDData::LoadHidDeviceList(platform::programFolder());
+    links.TellMonitor = [to = monitor.get()](std::int64_t wParam, std::int64_t lParam) {
+        (void)to->Send(platform::kMonitorWindowClass, { platform::MSG_SETTINGS_CHANGED, wParam, lParam });
+    };
+    links.MouseSettings = platform::OpenSystemMouseSettings();
+    links.Deliver = DeliverTo(&deliveries);
+    session::ProfileSession profiles(std::move(DM), std::move(links));
+
     MainWindowEnvironment env;
-    env.DM = DM.get();
-    env.Backend = link.backend;
-    env.HidDeviceList = TuiHIDData::LoadHidDeviceList(platform::programFolder());
+    env.Session = &profiles;
     env.UserDialogs = &dialogs;
     env.Monitor = monitor.get();
     env.ProgramFolder = platform::programFolder();
@@ -101,9 +115,9 @@ int main(int argc, char* argv[])
     StartupPhase("show");
     // What start-up replaced with factory values (a damaged record, an unreadable file) is told
     // once the window stands, in the stored language.
-    if (!DM->StartupProblems().empty()) {
+    if (const auto& startupProblems = profiles.Records()->StartupProblems(); !startupProblems.empty()) {
         QStringList problems;
-        for (const std::string& problem : DM->StartupProblems())
+        for (const std::string& problem : startupProblems)
             problems << QString::fromStdString(problem);
         QTimer::singleShot(0, &window, [&dialogs, &window, problems] {
             dialogs.ShowMessageDialog(

@@ -466,6 +466,7 @@ void ButtonAssignmentTest::applyWritesTheAssignmentIntoTheMouse()
     choose(Control<CaptionButton>(w, "BtnSet5"), Control<FunctionMenu>(w, "uiMenuEx1Popup"), 7);
     choose(Control<CaptionButton>(w, "BtnSet8"), Control<FunctionMenu>(w, "uiMenuEx2Popup"), 4);
     Control<CaptionButton>(w, "BSBTNAPPLY")->click();
+    QVERIFY(rig.Settled(*w));
 
     const VirtualMouseState s = rig.mouse->state();
     QVERIFY(MouseHoldsProfile(s, *storedCurrent(*rig.dm), set));

@@ -1,9 +1,10 @@
 #pragma once
 // What the window tests share: scripted dialogs, a fake monitor link, a keyboard fed by the test,
-// and a main window started on a virtual mouse with a profile manager of its own (memory
-// registry, temporary documents).
+// and a main window started on a virtual mouse with a session of its own (memory registry,
+// temporary documents, waits recorded instead of slept).
 
 #include "device/config_image.h"
+#include "device/hid_trace.h"
 #include "device/virtual_hid_backend.h"
 #include "device/virtual_mouse.h"
 #include "dialogs/Dialogs.h"
@@ -17,9 +18,11 @@
 #include "platform/monitor_link.h"
 #include "platform/registry.h"
 #include "platform/system_mouse.h"
+#include "session/profile_session.h"
 #include "settings/DMUnit.h"
 #include "temp_dir.h"
 #include "toolkit/key_event_feed.h"
+#include "toolkit/queued_delivery.h"
 #include "toolkit/theme.h"
 
 #include <QApplication>
@@ -38,6 +41,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -280,11 +284,12 @@ template <class T> void WhenModalShown(std::function<void(T&)> act)
     });
 }
 
-/// One profile manager, one virtual mouse and the environment of a main window.
+/// One session around a profile manager and a virtual mouse, and the environment of a main window.
 struct WindowRig {
     bv::test::TempDir home;
     std::unique_ptr<platform::Registry> registry = platform::openMemoryRegistry();
-    std::unique_ptr<TDM> dm;
+    /// The profile manager; the session owns it once it is made.
+    TDM* dm = nullptr;
     std::shared_ptr<VirtualMouse> mouse = std::make_shared<VirtualMouse>();
     std::shared_ptr<VirtualHidBackend> backend = std::make_shared<VirtualHidBackend>();
     ScriptedDialogs dialogs;
@@ -293,6 +298,10 @@ struct WindowRig {
     int terminations = 0;
     std::shared_ptr<RecordingMouseSettings> mouseSettings = std::make_shared<RecordingMouseSettings>();
     std::vector<int> pauses; // the waits for the mouse, which tests do not sleep through
+    std::mutex pausesMutex; // the device worker records them
+    /// Set before the session is made: sees every feature report, on the device worker, before it
+    /// goes out ("SET <hex>", "GET <hex>").
+    std::function<void(const std::string&)> transfers;
     std::vector<std::string> opened; // documents and web addresses handed to the desktop
 #ifndef _WIN32
     /// The kernel's end of the last window's device notices: uevents sent here reach uiHIDEvent1.
@@ -307,7 +316,7 @@ struct WindowRig {
         env.DocumentsFolder = (home / "Documents").string();
         env.ProgramFolder = BuildFolder().string();
         env.OSDefaultLang = "0409";
-        dm = std::make_unique<TDM>(env);
+        UseRecords(std::make_unique<TDM>(env));
         dm->DataModuleCreate();
         dm->AllProfileSettingInfo().CurrentLanguage = language;
         if (withMouse)
@@ -322,11 +331,50 @@ struct WindowRig {
 #endif
     }
 
+    /// Other records for the session, before it is made.
+    void UseRecords(std::unique_ptr<TDM> records)
+    {
+        QVERIFY(!FSession);
+        FRecords = std::move(records);
+        dm = FRecords.get();
+    }
+
+    /// The session, made at the first call, as the program makes it: the window's first notice
+    /// names profile 0, and completions come back on this thread.
+    session::ProfileSession& Session()
+    {
+        if (!FSession) {
+            session::SessionLinks links;
+            links.Backend = backend;
+            if (transfers)
+                links.Backend = TraceFeatureReports(backend, transfers);
+            links.TellMonitor = [this](std::int64_t wParam, std::int64_t lParam) {
+                (void)monitor.Send(platform::kMonitorWindowClass, { platform::MSG_SETTINGS_CHANGED, wParam, lParam });
+            };
+            links.Sleep = [this](int ms) {
+                const std::lock_guard lock(pausesMutex);
+                pauses.push_back(ms);
+            };
+            links.Deliver = DeliverTo(&FDeliveries);
+            links.MouseSettings = mouseSettings;
+            FSession = std::make_unique<session::ProfileSession>(std::move(FRecords), std::move(links));
+        }
+        return *FSession;
+    }
+
+    /// Waits until the device and system work asked for so far is done and the window has shown
+    /// every outcome.
+    [[nodiscard]] bool Settled(const TBrisvaneCfgMain& w)
+    {
+        Session().WaitIdle();
+        QCoreApplication::sendPostedEvents();
+        return QTest::qWaitFor([&w] { return !w.DeviceBusy(); }, 5000);
+    }
+
     MainWindowEnvironment Environment()
     {
         MainWindowEnvironment env;
-        env.DM = dm.get();
-        env.Backend = backend;
+        env.Session = &Session();
         env.UserDialogs = &dialogs;
         env.Monitor = &monitor;
         env.ProgramFolder = BuildFolder();
@@ -337,8 +385,6 @@ struct WindowRig {
             return true;
         };
         env.Terminate = [this] { ++terminations; };
-        env.MouseSettings = mouseSettings;
-        env.Pause = [this](int ms) { pauses.push_back(ms); };
         env.OpenDocument = [this](const std::string& target) {
             opened.push_back(target);
             return true;
@@ -358,10 +404,19 @@ struct WindowRig {
         return env;
     }
 
+    /// A window whose start-up work (the light shown on the mouse) is done.
     std::unique_ptr<TBrisvaneCfgMain> Start()
     {
-        return std::make_unique<TBrisvaneCfgMain>(Environment());
+        auto w = std::make_unique<TBrisvaneCfgMain>(Environment());
+        if (!Settled(*w))
+            qFatal("The window's start-up work on the mouse did not end");
+        return w;
     }
+
+private:
+    std::unique_ptr<TDM> FRecords;
+    QObject FDeliveries; // outlives the session's work, which ends first
+    std::unique_ptr<session::ProfileSession> FSession;
 };
 
 } // namespace bv::gui::test

@@ -8,7 +8,6 @@
 #include "toolkit/language_box.h"
 #include "toolkit/picture.h"
 #include "toolkit/track_bar.h"
-#include "util/uiThread.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -53,6 +52,7 @@ void LightAndMouseSettingsTest::breathingClosedTurnsTheLightOffAndHighSpeedBackO
     QVERIFY(!w->SettingsChanged);
 
     Control<QRadioButton>(w, "rClose")->click();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(int(Config(rig).WheelLedOnOff), 0);
     QCOMPARE(int(Config(rig).LEDConfig.BRIGHT_LEVEL), 0);
     QCOMPARE(int(Config(rig).LEDConfig.BREATH_SPEED), 0);
@@ -65,6 +65,7 @@ void LightAndMouseSettingsTest::breathingClosedTurnsTheLightOffAndHighSpeedBackO
     QVERIFY(w->SettingsChanged);
 
     Control<QRadioButton>(w, "rHigh")->click();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(int(Config(rig).WheelLedOnOff), 1);
     QCOMPARE(int(Config(rig).LEDConfig.BRIGHT_LEVEL), 3);
     QCOMPARE(int(Config(rig).LEDConfig.BREATH_SPEED), 3);
@@ -85,6 +86,7 @@ void LightAndMouseSettingsTest::aSwatchSetsTheColourAndPreviewsIt()
     WindowRig rig;
     auto w = rig.Start();
     QTest::mouseClick(Control<PictureBox>(w, "C4"), Qt::LeftButton);
+    QVERIFY(rig.Settled(*w));
     const TLEDCONFIG led = Config(rig).LEDConfig;
     QCOMPARE(int(led.R), 0);
     QCOMPARE(int(led.G), 96);
@@ -105,6 +107,7 @@ void LightAndMouseSettingsTest::reportRateIsStoredWithoutTouchingTheMouse()
     auto w = rig.Start();
     const VirtualMouseState before = rig.mouse->state();
     Control<QRadioButton>(w, "RD500HZ")->click();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(int(Config(rig).ReportRate), 500);
     QVERIFY(w->SettingsChanged);
     QVERIFY(rig.mouse->state() == before);
@@ -121,7 +124,7 @@ void LightAndMouseSettingsTest::advancedTabStoresItsValuesAndSetsOnlyTheDoubleCl
         Control<TrackBar>(w, "TrackBarDoubleClickSpeed")->SetValue(value);
     QCOMPARE(int(Config(rig).DoubleClickSpeed), 200);
     QTRY_COMPARE(rig.mouseSettings->Requested().DoubleClickTime, std::optional<std::uint32_t>(200));
-    TuiThread::WaitForAll();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(rig.mouseSettings->DoubleClickCalls.load(), 1);
     QVERIFY(!rig.mouseSettings->DoubleClickOnMakersThread);
 
@@ -162,6 +165,7 @@ void LightAndMouseSettingsTest::defaultsRestoreLightAndReportRate()
     QVERIFY(!Control<QCheckBox>(w, "CHKApplyAccelaration")->isChecked());
 
     Control<CaptionButton>(w, "BSBTNADVDEFAULTS")->click();
+    QVERIFY(rig.Settled(*w));
     const TMOUSECONFIGINFO& c = Config(rig);
     // Kept in the profile, so OK applies it and Cancel asks; the panel shows the options it set.
     QVERIFY(w->SettingsChanged);

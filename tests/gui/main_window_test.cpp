@@ -531,7 +531,7 @@ void MainWindowTest::storeFailureOfTheLanguageIsReported()
     env.DocumentsFolder = (rig.home / "Documents").string();
     env.ProgramFolder = BuildFolder().string();
     env.OSDefaultLang = "0409";
-    rig.dm = std::make_unique<TDM>(env);
+    rig.UseRecords(std::make_unique<TDM>(env));
     rig.dm->DataModuleCreate();
     const auto w = rig.Start();
 

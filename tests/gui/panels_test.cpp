@@ -31,12 +31,12 @@ struct PanelRig {
     PanelContext Context()
     {
         PanelContext c;
-        c.DM = rig.dm.get();
+        c.DM = rig.dm;
+        c.Session = &rig.Session();
         c.UserDialogs = &rig.dialogs;
         c.Window = &area;
         c.Starting = [] { return false; };
         c.Changed = [this] { ++changes; };
-        c.Pause = [](int) {};
         return c;
     }
     TMOUSECONFIGINFO& Config() { return rig.dm->CurrentProfileInfo().ConfigInfo; }
@@ -79,8 +79,8 @@ void PanelsTest::lightShowsTheProfileAndPreviewsAChange()
 {
     PanelRig p;
     QWidget lightTab;
-    int previews = 0;
-    LightPanel panel(p.Context(), &p.area, &lightTab, [&previews] { ++previews; });
+    std::vector<int> settles;
+    LightPanel panel(p.Context(), &p.area, &lightTab, [&settles](int settleMs) { settles.push_back(settleMs); });
     p.Config().ReportRate = 500;
     p.Config().LEDConfig.BRIGHT_LEVEL = 0;
     const TMOUSECONFIGINFO shown = p.Config();
@@ -91,20 +91,23 @@ void PanelsTest::lightShowsTheProfileAndPreviewsAChange()
     QVERIFY(p.ProfileIs(shown));
     QCOMPARE(p.changes, 0);
 
+    settles.clear();
     Control<QRadioButton>(lightTab, "rHigh")->click();
     QCOMPARE(int(p.Config().LEDConfig.BREATH_SPEED), 3);
     QCOMPARE(int(p.Config().WheelLedOnOff), 1);
     QVERIFY(p.changes > 0); // the radio left and the radio chosen both report
-    QVERIFY(previews >= 1);
+    // Each breathing change lets the mouse settle before its next work.
+    QCOMPARE(settles, (std::vector<int> { 100, 100 }));
 }
 
 void PanelsTest::advancedShowsTheProfileAndStoresAChange()
 {
     PanelRig p;
-    TSystemMouseParams params {};
+    const TSystemMouseParams& params = p.rig.Session().SystemMouseParams();
     std::vector<std::string> refused;
-    AdvancedPanel panel(p.Context(), &p.area, params, nullptr,
-        [&refused](std::vector<std::string> lines) { refused.insert(refused.end(), lines.begin(), lines.end()); });
+    AdvancedPanel panel(p.Context(), &p.area, [&refused](const std::vector<std::string>& lines) {
+        refused.insert(refused.end(), lines.begin(), lines.end());
+    });
     p.Config().VWheelSpeed = 20;
     p.Config().PointerSpeed = 7;
     const TMOUSECONFIGINFO shown = p.Config();

@@ -11,14 +11,17 @@
 #include "toolkit/caption_button.h"
 #include "toolkit/function_menu.h"
 #include "toolkit/track_bar.h"
-#include "util/uiThread.h"
 
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 using namespace bv;
 using namespace bv::gui;
@@ -85,6 +88,7 @@ private slots:
     void aSwitchTheMouseRefusesIsToldOnce();
     void refusalsAndNotesAreShownTranslated();
     void cancelStoresTheModesToo();
+    void aSecondSwitchWaitsForTheFirstWhileTheWindowRepaints();
 };
 
 void ProfilesAndApplyTest::aProfileClickSwitchesAtOnceAndApplyWritesBothModes()
@@ -95,6 +99,7 @@ void ProfilesAndApplyTest::aProfileClickSwitchesAtOnceAndApplyWritesBothModes()
     QVERIFY(!w->SettingsChanged);
 
     Control<CaptionButton>(w, "BtnProfile3")->click();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(rig.dm->ProfileIndex(), 2);
     const int mode = rig.dm->ProfileGroupIndex();
     QCOMPARE(rig.dm->ProfileSettingGroup().ProfileIndexOfProfileGroup[mode], 2);
@@ -116,6 +121,7 @@ void ProfilesAndApplyTest::aProfileClickSwitchesAtOnceAndApplyWritesBothModes()
 
     rig.monitor.Sent.clear();
     Control<CaptionButton>(w, "BSBTNAPPLY")->click();
+    QVERIFY(rig.Settled(*w));
     s = rig.mouse->state();
     const auto& group = rig.dm->ProfileSettingGroup();
     QVERIFY(MouseHoldsProfile(s, *StoredProfile(*rig.dm, group.ProfileIndexOfProfileGroup[0]), 0));
@@ -141,6 +147,7 @@ void ProfilesAndApplyTest::modeTwoMakesItsProfileCurrentAndSelectsItsSet()
     const int modeTwoProfile = rig.dm->ProfileSettingGroup().ProfileIndexOfProfileGroup[1];
 
     Control<CaptionButton>(w, "BSBTNMODE2")->click();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(rig.dm->ProfileGroupIndex(), 1);
     QCOMPARE(rig.dm->ProfileIndex(), modeTwoProfile);
     QVERIFY(w->Profiles().ProfileButtons()[modeTwoProfile]->isChecked());
@@ -162,7 +169,9 @@ void ProfilesAndApplyTest::applyWithoutTheMouseStoresEverythingAndWarns()
     QVERIFY(w->SettingsChanged);
     rig.mouse->unplug();
 
-    QVERIFY(!w->ApplySettings());
+    w->ApplySettings();
+    QVERIFY(rig.Settled(*w));
+    QCOMPARE(w->LastApplyOutcome(), TBrisvaneCfgMain::ApplyOutcome::NoMouse);
     QCOMPARE(int(rig.dialogs.Calls.size()), 1);
     QCOMPARE(
         rig.dialogs.Calls[0].Text, QStringLiteral("    Please connect your mouse device before apply new settings!"));
@@ -171,16 +180,19 @@ void ProfilesAndApplyTest::applyWithoutTheMouseStoresEverythingAndWarns()
 
     w->AskSaveOnCancel();
     QCOMPARE(int(rig.dialogs.Calls.size()), 1); // nothing left to ask about
-    // The pending system mouse settings went to the worker all the same.
-    TuiThread::WaitForAll();
+    // The pending system mouse settings went to the system all the same.
     QVERIFY(rig.mouseSettings->Requested().PointerSpeed.has_value());
 
-    // What the system refuses is told once the worker is done, not passed over.
+    // What the system refuses is told once it answered, not passed over.
     rig.mouseSettings->SpeedAnswer = { platform::SettingStatus::Failed, "the desktop refused 10" };
     w->ApplySettings();
-    TuiThread::WaitForAll();
-    QTRY_COMPARE(rig.dialogs.Calls.back().Text, QStringLiteral("The system did not take these mouse settings:"));
-    QCOMPARE(rig.dialogs.Calls.back().SecondLine, QStringLiteral("pointer speed: the desktop refused 10"));
+    QVERIFY(rig.Settled(*w));
+    // The system and the mouse answer apart, in either order.
+    QCOMPARE(int(rig.dialogs.Calls.size()), 3);
+    const auto refusal = std::find_if(rig.dialogs.Calls.begin(), rig.dialogs.Calls.end(),
+        [](const ScriptedDialogs::Call& c) { return c.Text == "The system did not take these mouse settings:"; });
+    QVERIFY(refusal != rig.dialogs.Calls.end());
+    QCOMPARE(refusal->SecondLine, QStringLiteral("pointer speed: the desktop refused 10"));
 }
 
 void ProfilesAndApplyTest::cancelOffersToStoreOnlyAfterChanges()
@@ -232,6 +244,7 @@ void ProfilesAndApplyTest::okAppliesChangesThenCloses()
     w->show();
     Control<QRadioButton>(w, "RD250HZ")->click();
     Control<CaptionButton>(w, "BSBTNOK")->click();
+    QVERIFY(rig.Settled(*w));
     const int rates = rig.mouse->state().memory[kReportRates];
     QCOMPARE(rig.dm->ProfileGroupIndex() == 0 ? rates & 0x0F : rates >> 4, 4); // 250 Hz
     QVERIFY(!w->SettingsChanged);
@@ -386,6 +399,7 @@ void ProfilesAndApplyTest::switchingShowsTheNewProfileWithoutChangingIt()
             for (CaptionButton* button : { Control<CaptionButton>(w, "BtnProfile1"),
                      Control<CaptionButton>(w, "BtnProfile2"), Control<CaptionButton>(w, "BtnProfile1") }) {
                 button->click();
+                QVERIFY(rig.Settled(*w));
                 QVERIFY2(!w->SettingsChanged, what);
                 QVERIFY2(SameProfile(rig.dm->CurrentProfileInfo(), *before[rig.dm->ProfileIndex()]), what);
                 for (int i = 0; i < 3; ++i)
@@ -408,6 +422,7 @@ void ProfilesAndApplyTest::switchingShowsTheNewProfileWithoutChangingIt()
                 std::uint32_t(rig.dm->CurrentProfileInfo().ConfigInfo.DoubleClickSpeed));
             // And the next Apply writes the profiles as they were stored.
             Control<CaptionButton>(w, "BSBTNAPPLY")->click();
+            QVERIFY(rig.Settled(*w));
             for (int i = 0; i < 3; ++i)
                 QVERIFY2(SameProfile(*StoredProfile(*rig.dm, i), *before[i]) || i == rig.dm->ProfileIndex(), what);
         }
@@ -423,7 +438,8 @@ void ProfilesAndApplyTest::applyStoresWhatItCanAndListsWhatFailed()
     // The profiles' folder is gone (a stick pulled): their files cannot be written.
     std::filesystem::remove_all(rig.home / "Documents" / "Brisvane Gaming Mouse");
 
-    QVERIFY(!w->ApplySettings());
+    w->ApplySettings();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(w->LastApplyOutcome(), TBrisvaneCfgMain::ApplyOutcome::StoreFailed);
     QCOMPARE(int(rig.dialogs.Calls.size()), 1);
     QCOMPARE(rig.dialogs.Calls[0].Text, QStringLiteral("The settings could not be stored."));
@@ -438,6 +454,7 @@ void ProfilesAndApplyTest::applyStoresWhatItCanAndListsWhatFailed()
     // The changes stay marked: OK keeps the window, Cancel asks.
     QVERIFY(w->SettingsChanged);
     Control<CaptionButton>(w, "BSBTNOK")->click();
+    QVERIFY(rig.Settled(*w));
     QVERIFY(w->isVisible());
     QVERIFY(!Control<QTimer>(w, "Timer2")->isActive());
 }
@@ -457,6 +474,7 @@ void ProfilesAndApplyTest::aMouseThatFailsMidwayIsToldAndTheWindowStays()
 
         QVERIFY(w->SettingsChanged);
         Control<CaptionButton>(w, "BSBTNOK")->click();
+        QVERIFY(rig.Settled(*w));
         QCOMPARE(w->LastApplyOutcome(), TBrisvaneCfgMain::ApplyOutcome::NotTaken);
         QCOMPARE(int(rig.dialogs.Calls.size()), 1);
         QCOMPARE(rig.dialogs.Calls[0].Text, QStringLiteral("鼠标没有接收全部设置。请连接鼠标后再次点击应用。"));
@@ -470,7 +488,9 @@ void ProfilesAndApplyTest::aMouseThatFailsMidwayIsToldAndTheWindowStays()
 
         // Plugged in again, Apply is done and says nothing more.
         rig.mouse->plug();
-        QVERIFY(w->ApplySettings());
+        w->ApplySettings();
+        QVERIFY(rig.Settled(*w));
+        QCOMPARE(w->LastApplyOutcome(), TBrisvaneCfgMain::ApplyOutcome::Done);
         QCOMPARE(int(rig.dialogs.Calls.size()), 1);
         QVERIFY(!w->SettingsChanged);
     }
@@ -489,30 +509,37 @@ void ProfilesAndApplyTest::aSwitchTheMouseRefusesIsToldOnce()
     // sequence still goes out.
     rig.mouse->setFaults(faults);
     Control<CaptionButton>(w, "BtnProfile2")->click();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(int(rig.dialogs.Calls.size()), 1);
     QCOMPARE(rig.dialogs.Calls[0].Text, told);
     QVERIFY(rig.mouse->state().previewShown);
     Control<CaptionButton>(w, "BtnProfile3")->click(); // goes through
+    QVERIFY(rig.Settled(*w));
     rig.mouse->setFaults(faults);
     Control<CaptionButton>(w, "BSBTNMODE2")->click();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(int(rig.dialogs.Calls.size()), 2);
     QCOMPARE(rig.dialogs.Calls[1].Text, told);
 
     // Colour previews come one per step: a run of refusals is told once.
     w->PreviewLightOnDevice(); // goes through
+    QVERIFY(rig.Settled(*w));
     for (int step = 0; step < 3; ++step) {
         rig.mouse->setFaults(faults);
         w->PreviewLightOnDevice();
+        QVERIFY(rig.Settled(*w));
     }
     QCOMPARE(int(rig.dialogs.Calls.size()), 3);
 
     // Without the mouse there is nothing to tell: Apply says so, and sends everything then.
     rig.mouse->setFaults({});
     w->PreviewLightOnDevice();
+    QVERIFY(rig.Settled(*w));
     rig.mouse->unplug();
     Control<CaptionButton>(w, "BtnProfile4")->click();
     Control<CaptionButton>(w, "BSBTNMODE1")->click();
     w->PreviewLightOnDevice();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(int(rig.dialogs.Calls.size()), 3);
 }
 
@@ -524,7 +551,9 @@ void ProfilesAndApplyTest::refusalsAndNotesAreShownTranslated()
     rig.dm->SaveBackToCurrentProfileInfo();
     auto w = rig.Start();
     w->show();
-    QVERIFY(w->ApplySettings());
+    w->ApplySettings();
+    QVERIFY(rig.Settled(*w));
+    QCOMPARE(w->LastApplyOutcome(), TBrisvaneCfgMain::ApplyOutcome::Done);
     QCOMPARE(int(rig.dialogs.Calls.size()), 1);
     QCOMPARE(rig.dialogs.Calls[0].Text, QStringLiteral("滑鼠已接收設定，但有以下變更："));
     QCOMPARE(
@@ -543,6 +572,7 @@ void ProfilesAndApplyTest::refusalsAndNotesAreShownTranslated()
     w->SettingsChanged = true;
     const std::uint64_t transfers = rig.mouse->transferCount();
     Control<CaptionButton>(w, "BSBTNOK")->click();
+    QVERIFY(rig.Settled(*w));
     QCOMPARE(w->LastApplyOutcome(), TBrisvaneCfgMain::ApplyOutcome::Refused);
     QCOMPARE(rig.dialogs.Calls.back().Text,
         QStringLiteral("模式 %1：按鍵使用了 6 個不同的巨集，滑鼠最多只能儲存 5 個。請減少指派的巨集後再次套用。")
@@ -570,6 +600,120 @@ void ProfilesAndApplyTest::cancelStoresTheModesToo()
     Control<CaptionButton>(w, "BSBTNCANCEL")->click();
     QVERIFY(w->isVisible());
     QCOMPARE(rig.dialogs.Calls.back().Text, QStringLiteral("The settings could not be stored."));
+}
+
+namespace {
+
+// Records the feature reports in the order they go out, and holds the device worker at one of
+// them until the test lets go: a mouse that is still busy with a sequence.
+class TransferGate {
+public:
+    void Pass(const std::string& line)
+    {
+        std::unique_lock lock(FMutex);
+        FSent.push_back(line);
+        FChanged.notify_all();
+        if (FSent.size() == FHoldAt)
+            FChanged.wait(lock, [this] { return FLetGo; });
+    }
+    void HoldAt(std::size_t transfer)
+    {
+        const std::lock_guard lock(FMutex);
+        FSent.clear();
+        FHoldAt = transfer;
+        FLetGo = false;
+    }
+    [[nodiscard]] bool WaitUntilHeld()
+    {
+        std::unique_lock lock(FMutex);
+        return FChanged.wait_for(lock, std::chrono::seconds(5), [this] { return FSent.size() >= FHoldAt; });
+    }
+    void LetGo()
+    {
+        const std::lock_guard lock(FMutex);
+        FLetGo = true;
+        FChanged.notify_all();
+    }
+    std::vector<std::string> Sent()
+    {
+        const std::lock_guard lock(FMutex);
+        return FSent;
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::vector<std::string> FSent;
+    std::size_t FHoldAt = 0; // 1-based; 0 holds none
+    bool FLetGo = true;
+};
+
+class PaintCounter final : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+} // namespace
+
+void ProfilesAndApplyTest::aSecondSwitchWaitsForTheFirstWhileTheWindowRepaints()
+{
+    // Two profile clicks, each waited for: the order in which the mouse must hear them.
+    std::vector<std::string> oneByOne;
+    std::size_t firstClick = 0;
+    {
+        TransferGate recorder; // outlives the session's worker
+        WindowRig rig;
+        rig.transfers = [&recorder](const std::string& line) { recorder.Pass(line); };
+        auto w = rig.Start();
+        recorder.HoldAt(0);
+        Control<CaptionButton>(w, "BtnProfile2")->click();
+        QVERIFY(rig.Settled(*w));
+        firstClick = recorder.Sent().size();
+        Control<CaptionButton>(w, "BtnProfile3")->click();
+        QVERIFY(rig.Settled(*w));
+        oneByOne = recorder.Sent();
+    }
+    QVERIFY(firstClick > 2 && oneByOne.size() > firstClick);
+
+    TransferGate gate;
+    WindowRig rig;
+    rig.transfers = [&gate](const std::string& line) { gate.Pass(line); };
+    auto w = rig.Start();
+    // A failed check must not leave the worker held, or the session would wait for it forever.
+    const auto letGo = qScopeGuard([&gate] { gate.LetGo(); });
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* busy = Control<BusyIndicator>(w, "APPLYAniIndicator");
+    PaintCounter paints;
+    busy->installEventFilter(&paints);
+
+    // The mouse stops inside the first click's switch sequence, before its last transfer.
+    gate.HoldAt(firstClick - 1);
+    Control<CaptionButton>(w, "BtnProfile2")->click();
+    QVERIFY(gate.WaitUntilHeld());
+    Control<CaptionButton>(w, "BtnProfile3")->click();
+    QCOMPARE(rig.dm->ProfileIndex(), 2); // the records follow the click at once
+    QVERIFY(busy->IsRunning());
+    QVERIFY(!Control<CaptionButton>(w, "BSBTNAPPLY")->isEnabled());
+    QVERIFY(!Control<CaptionButton>(w, "BSBTNOK")->isEnabled());
+    // The window keeps drawing while the mouse is busy.
+    QTRY_VERIFY(paints.Count >= 3);
+    QCOMPARE(gate.Sent().size(), firstClick - 1);
+
+    gate.LetGo();
+    QVERIFY(rig.Settled(*w));
+    // Each click's sequence went out whole, the second after the first.
+    QCOMPARE(gate.Sent(), oneByOne);
+    QVERIFY(rig.dialogs.Calls.empty());
+    QVERIFY(!busy->IsRunning());
+    QVERIFY(Control<CaptionButton>(w, "BSBTNAPPLY")->isEnabled());
+    QVERIFY(Control<CaptionButton>(w, "BSBTNOK")->isEnabled());
 }
 
 QTEST_MAIN(ProfilesAndApplyTest)

@@ -112,15 +112,22 @@ void KernelWindowTest::theMouseComingBackReEnablesApplyAndTakesTheNextApply()
     dmEnv.DocumentsFolder = (home / "Documents").string();
     dmEnv.ProgramFolder = platform::programFolder().string();
     dmEnv.OSDefaultLang = "0409";
-    TDM dm(dmEnv);
-    dm.DataModuleCreate();
+    auto records = std::make_unique<TDM>(dmEnv);
+    records->DataModuleCreate();
 
     ScriptedDialogs dialogs;
     RecordingMonitorLink monitor;
+    QObject deliveries;
+    session::SessionLinks links;
+    links.Backend = link.backend;
+    links.HidDeviceList = TuiHIDData::LoadHidDeviceList(platform::programFolder());
+    links.MouseSettings = std::make_shared<RecordingMouseSettings>();
+    links.Deliver = DeliverTo(&deliveries);
+    // Sleep stays the system's: real waits.
+    session::ProfileSession profiles(std::move(records), std::move(links));
+    TDM& dm = *profiles.Records();
     MainWindowEnvironment env;
-    env.DM = &dm;
-    env.Backend = link.backend;
-    env.HidDeviceList = TuiHIDData::LoadHidDeviceList(platform::programFolder());
+    env.Session = &profiles;
     env.UserDialogs = &dialogs;
     env.Monitor = &monitor;
     env.ProgramFolder = platform::programFolder();
@@ -128,8 +135,7 @@ void KernelWindowTest::theMouseComingBackReEnablesApplyAndTakesTheNextApply()
     env.ReceiveMessages = false;
     env.StartProgram = [](const std::filesystem::path&, const std::filesystem::path&) { return true; };
     env.Terminate = [] {};
-    env.MouseSettings = std::make_shared<RecordingMouseSettings>();
-    // DeviceNotices and Pause stay the system's: the kernel's notices, real waits.
+    // DeviceNotices stay the system's: the kernel's notices.
     TBrisvaneCfgMain w(std::move(env));
     QVERIFY2(!w.IsTerminating(), "the window did not find the mouse on hidraw");
     QVERIFY2(w.uiHIDEvent1().Error().empty(), w.uiHIDEvent1().Error().c_str());
@@ -147,6 +153,7 @@ void KernelWindowTest::theMouseComingBackReEnablesApplyAndTakesTheNextApply()
     Control<QRadioButton>(w, "RD1000HZ")->click();
     QVERIFY(w.SettingsChanged);
     apply->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.DeviceBusy(), 20000);
     QCOMPARE(w.LastApplyOutcome(), TBrisvaneCfgMain::ApplyOutcome::NotTaken);
     QCOMPARE(int(dialogs.Calls.size()), 1);
     QCOMPARE(dialogs.Calls[0].Text,
@@ -167,6 +174,7 @@ void KernelWindowTest::theMouseComingBackReEnablesApplyAndTakesTheNextApply()
     QVERIFY2(!second->WaitForNode().isEmpty(), "the uhid mouse did not come back");
 
     apply->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.DeviceBusy(), 20000);
     QCOMPARE(w.LastApplyOutcome(), TBrisvaneCfgMain::ApplyOutcome::Done);
     QCOMPARE(int(dialogs.Calls.size()), 1);
     QVERIFY(!w.SettingsChanged);

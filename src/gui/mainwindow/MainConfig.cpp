@@ -1,8 +1,5 @@
 #include "mainwindow/MainConfig.h"
 
-#include "device/Function_Solmarchs.h"
-#include "device/config_image.h"
-#include "device/uiHIDData.h"
 #include "device/uiHIDEvent.h"
 #include "dialogs/Dialogs.h"
 #include "mainwindow/advanced_panel.h"
@@ -16,7 +13,6 @@
 #include "toolkit/busy_indicator.h"
 #include "toolkit/caption_button.h"
 #include "toolkit/language_box.h"
-#include "toolkit/pending_events.h"
 #include "toolkit/screen_cursors.h"
 #include "toolkit/startup_probe.h"
 #include "toolkit/theme.h"
@@ -27,7 +23,6 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 
@@ -47,6 +42,7 @@ QString fromPath(const std::filesystem::path& p)
 
 TBrisvaneCfgMain::TBrisvaneCfgMain(MainWindowEnvironment env, QWidget* parent)
     : FramelessWindow(QSize(801, 638), parent)
+    , SystemMouseParams(env.Session->SystemMouseParams())
     , FEnv(std::move(env))
 {
     if (!FEnv.StartProgram)
@@ -61,17 +57,9 @@ TBrisvaneCfgMain::TBrisvaneCfgMain(MainWindowEnvironment env, QWidget* parent)
         FEnv.OpenDocument = [](const std::string& target) { return platform::ShellOpen(target); };
     if (!FEnv.Terminate)
         FEnv.Terminate = [] { QCoreApplication::quit(); };
-    if (!FEnv.MouseSettings)
-        FEnv.MouseSettings = platform::OpenSystemMouseSettings();
-    if (!FEnv.Pause)
-        FEnv.Pause = [](int ms) {
-            ProcessPendingEvents();
-            QThread::msleep(static_cast<unsigned long>(ms));
-        };
 
     setWindowTitle(QStringLiteral("Brisvane_CONFIG_EX"));
     setFocusPolicy(Qt::StrongFocus);
-    FHIDData = std::make_unique<TuiHIDData>(FEnv.Backend, FEnv.HidDeviceList);
 
     uiLanguage1.OnTranslateWindows = [] { RetranslateWindows(); };
     uiLanguage1.OnLanguageChanged
@@ -87,6 +75,7 @@ TBrisvaneCfgMain::TBrisvaneCfgMain(MainWindowEnvironment env, QWidget* parent)
     SetSourceText(this, "Brisvane_CONFIG_EX");
     RegisterRefreshCommands();
     ConnectHandlers();
+    Session().SetListener(this);
     if (FEnv.ReceiveMessages)
         OpenMessageEndpoint();
     CreateDeviceNotifier();
@@ -100,6 +89,7 @@ TBrisvaneCfgMain::~TBrisvaneCfgMain()
     // The language component goes with the window: later re-translations must not call into it.
     uiLanguage1.OnTranslateWindows = nullptr;
     uiLanguage1.OnLanguageChanged = nullptr;
+    Session().SetListener(nullptr);
     // The watch ends before the descriptor it watches.
     delete FHIDEventNotifier;
 }
@@ -190,9 +180,7 @@ void TBrisvaneCfgMain::InitMainWindow()
     ApplyLanguage();
     StartupPhase("window language");
 
-    auto request = std::make_unique<THIDDataParam>();
-    request->UsageAndPage = MouseUsageAndPage;
-    if (!FHIDData->IsDeviceExist(*request)) {
+    if (!Session().MousePresent()) {
         // A mouse that is there but may not be opened needs another remedy than plugging it in.
         const auto denied = FEnv.WhyMouseDenied ? FEnv.WhyMouseDenied() : std::nullopt;
         if (FEnv.UserDialogs) {
@@ -208,8 +196,6 @@ void TBrisvaneCfgMain::InitMainWindow()
     }
 
     TabControlMain->setCurrentWidget(TabGeneral);
-    const TMOUSECONFIGINFO& c = DM().CurrentProfileInfo().ConfigInfo;
-    SystemMouseParams = SystemMouseParamsOf(c);
     const int profile = DM().ProfileIndex();
     if (TDM::IsProfileIndexInRange(profile)) {
         const TPROFILESETTING& where = DM().ProfileSettingGroup().ProfileSettingList[profile];
@@ -305,7 +291,13 @@ void TBrisvaneCfgMain::PopBoxLanguageChange(int index)
     }
     ApplyLanguage();
     SendToMonitor(platform::MSG_LANGUAGE_CHANGED, index, 0);
+    MarkChanged();
+}
+
+void TBrisvaneCfgMain::MarkChanged()
+{
     SettingsChanged = true;
+    ++FChanges;
 }
 
 void TBrisvaneCfgMain::ReportStoreFailure(const std::exception& error)
@@ -315,24 +307,31 @@ void TBrisvaneCfgMain::ReportStoreFailure(const std::exception& error)
             this, Tr("Warning"), Tr("The settings could not be stored."), QString::fromStdString(error.what()));
 }
 
-void TBrisvaneCfgMain::ReportDeviceFailure(std::uint32_t error)
+void TBrisvaneCfgMain::ReportDeviceFailure(const session::SessionOutcome& outcome)
 {
-    if (error == 0) {
+    if (outcome.DeviceTook()) {
         FDeviceFailureShown = false;
         return;
     }
     // A mouse that is not there hears everything on Apply, which says so. Once told, a run of
     // failures (one per colour step) says nothing more until a sequence goes through.
-    if (error == kHidErrorNoDevice || FDeviceFailureShown || !FEnv.UserDialogs)
-        return;
-    auto request = std::make_unique<THIDDataParam>();
-    request->UsageAndPage = MouseUsageAndPage;
-    if (!FHIDData->IsDeviceExist(*request))
+    if (outcome.NoMouse || FDeviceFailureShown || !FEnv.UserDialogs)
         return;
     FDeviceFailureShown = true;
     FEnv.UserDialogs->ShowMessageDialog(this, Tr("Warning"),
         Tr("The mouse did not take all settings. Connect it and press Apply again."),
-        QString::fromStdString(FHIDData->Backend().describeError(error)));
+        QString::fromStdString(Session().DescribeError(outcome.DeviceError)));
+}
+
+void TBrisvaneCfgMain::SystemSettingsRefused(const std::vector<std::string>& lines)
+{
+    if (!FEnv.UserDialogs)
+        return;
+    QStringList text;
+    for (const auto& line : lines)
+        text << QString::fromStdString(line);
+    FEnv.UserDialogs->ShowMessageDialog(
+        this, Tr("Warning"), Tr("The system did not take these mouse settings:"), text.join('\n'));
 }
 
 void TBrisvaneCfgMain::ReportStoreFailures(const std::vector<std::string>& failures)
@@ -388,13 +387,11 @@ void TBrisvaneCfgMain::RefreshReportAndLight()
     FButtons->ShowLight(DM().CurrentProfileInfo().ConfigInfo.LEDConfig);
 }
 
-void TBrisvaneCfgMain::PreviewLightOnDevice()
+void TBrisvaneCfgMain::PreviewLightOnDevice(int settleMs)
 {
-    const TMOUSECONFIGINFO& c = DM().CurrentProfileInfo().ConfigInfo;
-    FButtons->ShowLight(c.LEDConfig);
-    TLightBlock block {};
-    EncodeLightBlock(c.LEDConfig, block);
-    ReportDeviceFailure(LightPreviewSequence(*FHIDData, block, c.HWVWheelValue, c.WheelLedOnOff));
+    FButtons->ShowLight(DM().CurrentProfileInfo().ConfigInfo.LEDConfig);
+    Session().PreviewLight(
+        Track(false, [this](const session::SessionOutcome& outcome) { ReportDeviceFailure(outcome); }), settleMs);
 }
 
 // ---- the monitor program ------------------------------------------------------------------
@@ -461,17 +458,17 @@ void TBrisvaneCfgMain::BSBTNCANCELClick()
 
 void TBrisvaneCfgMain::BSBTNOKClick()
 {
-    BSBTNOK->setEnabled(false);
     if (!SettingsChanged) {
         close();
-    } else if (ApplySettings()) {
-        Timer2->start();
-    } else if (FLastApplyOutcome == ApplyOutcome::NoMouse) {
-        // The stores are done and the user was told to connect the mouse.
-        close();
+        return;
     }
-    // Otherwise the window stays, so that what the message advises can be done.
-    BSBTNOK->setEnabled(true);
+    ApplySettings([this](bool done) {
+        if (done)
+            Timer2->start();
+        else if (FLastApplyOutcome == ApplyOutcome::NoMouse)
+            close(); // the stores are done and the user was told to connect the mouse
+        // Otherwise the window stays, so that what the message advises can be done.
+    });
 }
 
 void TBrisvaneCfgMain::Timer2Timer()
@@ -482,7 +479,9 @@ void TBrisvaneCfgMain::Timer2Timer()
 
 void TBrisvaneCfgMain::uiHIDEvent1DeviceArrival()
 {
-    BSBTNAPPLY->setEnabled(true);
+    // While an Apply or a switch runs, its completion enables Apply.
+    if (FButtonsHeld == 0)
+        BSBTNAPPLY->setEnabled(true);
 }
 
 } // namespace bv::gui

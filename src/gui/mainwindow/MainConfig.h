@@ -1,11 +1,13 @@
 #pragma once
-// TBrisvaneCfgMain: the main configuration window. It shows the current profile of the profile
-// manager in its panels, keeps the language, and talks with the monitor program.
+// TBrisvaneCfgMain: the main configuration window. It shows the session's current profile in its
+// panels, keeps the language, and talks with the monitor program. Every change of profile and
+// every word to the mouse is a session operation; the window shows its outcome when it arrives.
 
 #include "mainwindow/button_menus.h"
 #include "mainwindow/panel_context.h"
 #include "platform/device_notification.h"
 #include "platform/monitor_link.h"
+#include "session/profile_session.h"
 #include "settings/pubunit_solmarch.h"
 #include "settings/system_mouse_params.h"
 #include "toolkit/frameless_window.h"
@@ -14,7 +16,6 @@
 #include "util/user_text.h"
 
 #include <QFont>
-#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -32,11 +33,8 @@ class QTabWidget;
 class QTimer;
 
 namespace bv {
-class HidBackend;
 class TDM;
-class TuiHIDData;
 class TuiHIDEvent;
-struct DeviceSequenceHooks;
 } // namespace bv
 
 namespace bv::gui {
@@ -53,9 +51,9 @@ class SensitivityPanel;
 
 /// What the main window needs from the program; tests pass their own.
 struct MainWindowEnvironment {
-    TDM* DM = nullptr;
-    std::shared_ptr<bv::HidBackend> Backend;
-    std::vector<std::string> HidDeviceList; // accepted hardware IDs; empty accepts all
+    /// The profiles, the mouse and the system's mouse settings; its records are loaded, and its
+    /// Deliver runs completions on the window's thread.
+    session::ProfileSession* Session = nullptr;
     gui::Dialogs* UserDialogs = nullptr;
     platform::MonitorLink* Monitor = nullptr; // none: nothing is sent
     std::filesystem::path ProgramFolder; // ui.local and the images folder
@@ -71,15 +69,9 @@ struct MainWindowEnvironment {
     std::function<bool(const std::string&)> OpenDocument;
     /// Ends the application; default: leave the event loop.
     std::function<void()> Terminate;
-    /// The system's mouse settings (double-click time at once, the rest on Apply); default: the
-    /// system's own.
-    std::shared_ptr<platform::SystemMouseSettings> MouseSettings;
     /// Why a plugged-in mouse cannot be opened by this user (its node, with the rule's state), when
     /// it cannot; none: not asked (the virtual mouse, tests).
     std::function<std::optional<std::pair<util::UserText, util::UserText>>()> WhyMouseDenied;
-    /// Waits `ms` for the mouse between device steps while the window stays responsive;
-    /// default: handle pending events, then sleep.
-    std::function<void(int ms)> Pause;
 };
 
 /// The monitor program, started from the program's own folder.
@@ -89,7 +81,7 @@ inline constexpr const char* kMonitorProgramName = "bvmon.exe";
 inline constexpr const char* kMonitorProgramName = "bvmon";
 #endif
 
-class TBrisvaneCfgMain : public FramelessWindow {
+class TBrisvaneCfgMain : public FramelessWindow, private session::SessionListener {
     Q_OBJECT
 
 public:
@@ -101,16 +93,19 @@ public:
     /// True once the window has asked the application to end.
     bool IsTerminating() const { return FTerminating; }
 
-    /// How the last ApplySettings ended.
+    /// How the last ApplySettings ended, once its outcome arrived.
     enum class ApplyOutcome { Done, StoreFailed, NoMouse, Refused, NotTaken };
     ApplyOutcome LastApplyOutcome() const { return FLastApplyOutcome; }
+    /// True from the start of a device operation until its outcome has been shown.
+    bool DeviceBusy() const { return FPendingWork > 0; }
 
     // Program-wide state of the window's unit.
     bool SettingsChanged = false;
-    TSystemMouseParams SystemMouseParams;
+    /// The session's: what Apply hands to the system, as the advanced panel shows it.
+    TSystemMouseParams& SystemMouseParams;
 
     // Components.
-    TuiHIDData& uiHIDData1() { return *FHIDData; }
+    session::ProfileSession& Session() { return *FEnv.Session; }
     TuiHIDEvent& uiHIDEvent1() { return *FHIDEvent; }
     TuiLanguage uiLanguage1;
     TuiCommandSetting uiCommandSetting1;
@@ -144,22 +139,21 @@ public:
     void RefreshProfileButtons();
     void RefreshReportAndLight();
     void BuildMacroSubMenu();
-    /// Shows the current profile's light on the mouse (no presence test).
-    void PreviewLightOnDevice();
+    /// Shows the current profile's light on the mouse (no presence test); the next device work
+    /// waits `settleMs` after it.
+    void PreviewLightOnDevice(int settleMs = 0);
 
     // The monitor program.
     /// What the window does with a message sent to its class.
     void HandleWindowMessage(const platform::WindowMessage& message);
     /// Tells the monitor program; nothing happens when it is not running.
     void SendToMonitor(std::uint32_t msg, std::int64_t wParam, std::int64_t lParam);
-    /// The pauses of the device sequences, and the monitor notice they send.
-    DeviceSequenceHooks SequenceHooks(std::int64_t monitorWParam, std::int64_t monitorLParam);
     /// Whether messages sent to the window class reach this window.
     bool IsReceivingMessages() const;
 
     // The window's state.
     bool Initialising() const { return FInitlizing; }
-    std::uint8_t LastChosenProfile() const { return FLastChosenProfile; }
+    std::uint8_t LastChosenProfile() const { return FEnv.Session->LastChosenProfile(); }
     const std::string& ProfilePath() const { return FProfilePath; }
 
 public slots:
@@ -184,9 +178,9 @@ public slots:
     /// Offers to store the profiles when something changed; false when the user asked to store
     /// and a store failed, so the window stays open with the changes.
     bool AskSaveOnCancel();
-    /// Stores everything and writes both modes into the mouse; true when every store succeeded
-    /// and the mouse took every write.
-    bool ApplySettings();
+    /// Stores everything and has both modes written into the mouse; once the outcome arrived and
+    /// was shown, `then` hears whether every store succeeded and the mouse took every write.
+    void ApplySettings(std::function<void(bool done)> then = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -197,7 +191,6 @@ private:
     void CreateControls();
     void CreateTopBar();
     void CreateBottomBar();
-    void CreateTabs();
     void CreatePanels();
     void ConnectHandlers();
     PanelContext MakePanelContext();
@@ -205,25 +198,32 @@ private:
     void LoadPresetProfile(const std::filesystem::path& file);
     void LoadProfileFromFile(const std::string& folder);
     void SaveProfileToFile(const std::string& folder);
-    void TakeLoadedProfile(const std::string& file);
+    void LoadProfile(const std::string& file, bool becomesHome);
     void RegisterRefreshCommands();
     void OpenMessageEndpoint();
     void CreateDeviceNotifier();
     void uiLanguage1LanguageChanged(const std::string& shortID);
     void Terminate();
     void ReportStoreFailure(const std::exception& error);
-    /// A switch or light preview the mouse did not take (`error` from the sequence; 0 for taken).
-    void ReportDeviceFailure(std::uint32_t error);
+    /// A switch or light preview the mouse did not take; one that went through ends a run of
+    /// failures.
+    void ReportDeviceFailure(const session::SessionOutcome& outcome);
     void ReportStoreFailures(const std::vector<std::string>& failures);
-    /// Hands SystemMouseParams to the system on a worker and tells what it refused.
-    void StartSystemMouseSettings();
-    /// Shows the settings the system refused, on the window's thread, if `window` is still there.
-    /// Safe to call from the workers.
-    static void TellSystemSettingsRefused(QPointer<TBrisvaneCfgMain> window, std::vector<std::string> lines);
-    TDM& DM() { return *FEnv.DM; }
+    /// Shows Apply's outcome; true when it was done and nothing changed since it was asked for.
+    bool TakeApplyOutcome(const session::SessionOutcome& outcome, std::uint64_t changesAtApply);
+    /// Counts a device operation until `handle` has shown its outcome. A `holdsButtons` one (Apply,
+    /// a switch) runs the busy indicator and keeps Apply and OK disabled meanwhile.
+    session::ProfileSession::Completion Track(
+        bool holdsButtons, std::function<void(const session::SessionOutcome&)> handle);
+    void ShowBusy(bool busy);
+    /// A change of the user's that OK must apply and Cancel must ask about.
+    void MarkChanged();
+    // SessionListener
+    void RecordsChanged() override;
+    void SystemSettingsRefused(const std::vector<std::string>& lines) override;
+    TDM& DM() { return *FEnv.Session->Records(); }
 
     MainWindowEnvironment FEnv;
-    std::unique_ptr<TuiHIDData> FHIDData;
     std::unique_ptr<TuiHIDEvent> FHIDEvent;
     QSocketNotifier* FHIDEventNotifier = nullptr;
     std::unique_ptr<platform::MessageEndpoint> FEndpoint;
@@ -257,7 +257,9 @@ private:
 
     bool FInitlizing = false;
     ApplyOutcome FLastApplyOutcome = ApplyOutcome::Done;
-    std::uint8_t FLastChosenProfile = 0; // CurrentGame at the last profile click; Apply's notice
+    std::uint64_t FChanges = 0; // the user's changes so far, so Apply knows of those made meanwhile
+    int FPendingWork = 0; // device operations whose outcome has not been shown
+    int FButtonsHeld = 0; // the Applies and switches among them
     bool FDeviceFailureShown = false; // until a sequence goes through again
     std::string FProfilePath;
 };

@@ -16,6 +16,7 @@
 #include "toolkit/widget_makers.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -67,12 +68,12 @@ void TBrisvaneCfgMain::CreateTopBar()
 PanelContext TBrisvaneCfgMain::MakePanelContext()
 {
     PanelContext c;
-    c.DM = FEnv.DM;
+    c.DM = &DM();
+    c.Session = FEnv.Session;
     c.UserDialogs = FEnv.UserDialogs;
     c.Window = this;
     c.Starting = [this] { return FInitlizing; };
-    c.Changed = [this] { SettingsChanged = true; };
-    c.Pause = FEnv.Pause;
+    c.Changed = [this] { MarkChanged(); };
     return c;
 }
 
@@ -100,10 +101,14 @@ void TBrisvaneCfgMain::CreatePanels()
     SetSourceTabText(TabControlMain, 2, "Advanced");
 
     FSensitivity = new SensitivityPanel(MakePanelContext(), TabGeneral);
-    FLight = new LightPanel(MakePanelContext(), TabGeneral, TabLight, [this] { PreviewLightOnDevice(); });
+    FLight = new LightPanel(
+        MakePanelContext(), TabGeneral, TabLight, [this](int settleMs) { PreviewLightOnDevice(settleMs); });
+    // The system's answer may come after the window is gone.
     QPointer<TBrisvaneCfgMain> self(this);
-    FAdvanced = new AdvancedPanel(MakePanelContext(), TabAdvanced, SystemMouseParams, FEnv.MouseSettings,
-        [self](std::vector<std::string> lines) { TellSystemSettingsRefused(self, std::move(lines)); });
+    FAdvanced = new AdvancedPanel(MakePanelContext(), TabAdvanced, [self](const std::vector<std::string>& lines) {
+        if (self)
+            self->SystemSettingsRefused(lines);
+    });
 }
 
 void TBrisvaneCfgMain::CreateBottomBar()

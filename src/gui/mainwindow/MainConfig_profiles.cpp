@@ -1,30 +1,20 @@
-// Profiles, modes and the Apply flow: what a switch tells the mouse at once, and the order in
-// which Apply, Cancel and Reset All store the profiles and write the mouse.
+// Profiles, modes and the Apply flow: each is one session operation, and the window shows its
+// outcome when it arrives; meanwhile the window stays responsive.
 
 #include "mainwindow/MainConfig.h"
 
-#include "device/Function_Solmarchs.h"
-#include "device/apply_sequence.h"
-#include "device/uiHIDData.h"
 #include "dialogs/Dialogs.h"
 #include "mainwindow/HelpUnit.h"
 #include "mainwindow/profile_panel.h"
-#include "platform/atomic_file.h"
 #include "settings/DMUnit.h"
 #include "settings/app_settings.h"
-#include "settings/profile_actions.h"
-#include "settings/store_error.h"
 #include "settings/uiProfile.h"
 #include "toolkit/busy_indicator.h"
 #include "toolkit/caption_button.h"
-#include "toolkit/pending_events.h"
 #include "toolkit/translation.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
-
-#include <algorithm>
 
 namespace bv::gui {
 
@@ -34,43 +24,48 @@ constexpr const char* kPresetProfileName = "BVPresetProfile1.pfd";
 
 } // namespace
 
-DeviceSequenceHooks TBrisvaneCfgMain::SequenceHooks(std::int64_t monitorWParam, std::int64_t monitorLParam)
+session::ProfileSession::Completion TBrisvaneCfgMain::Track(
+    bool holdsButtons, std::function<void(const session::SessionOutcome&)> handle)
 {
-    DeviceSequenceHooks hooks;
-    hooks.pause = [this](int ms) {
-        ProcessPendingEvents();
-        FEnv.Pause(ms);
+    ++FPendingWork;
+    if (holdsButtons && FButtonsHeld++ == 0)
+        ShowBusy(true);
+    // The outcome may arrive after the window is gone (the session ends after it).
+    return [self = QPointer<TBrisvaneCfgMain>(this), holdsButtons, handle = std::move(handle)](
+               session::SessionOutcome outcome) {
+        if (!self)
+            return;
+        if (holdsButtons && --self->FButtonsHeld == 0)
+            self->ShowBusy(false);
+        handle(outcome);
+        --self->FPendingWork;
     };
-    hooks.tellMonitor = [this, monitorWParam, monitorLParam] {
-        SendToMonitor(platform::MSG_SETTINGS_CHANGED, monitorWParam, monitorLParam);
-    };
-    return hooks;
+}
+
+void TBrisvaneCfgMain::ShowBusy(bool busy)
+{
+    if (busy)
+        APPLYAniIndicator->Start();
+    else
+        APPLYAniIndicator->Stop();
+    BSBTNAPPLY->setEnabled(!busy);
+    BSBTNOK->setEnabled(!busy);
+}
+
+void TBrisvaneCfgMain::RecordsChanged()
+{
+    BuildMacroSubMenu();
+    FullRefresh();
 }
 
 void TBrisvaneCfgMain::BtnProfile1Click(int k)
 {
     if (!TDM::IsProfileIndexInRange(k))
         return;
-    try {
-        (void)SwitchToProfileAndStore(DM(), k);
-    } catch (const StoreError& e) {
-        ReportStoreFailures(e.Failures());
-    }
-    SystemMouseParams = SystemMouseParamsOf(DM().CurrentProfileInfo().ConfigInfo);
-    BuildMacroSubMenu();
-    FullRefresh();
-
-    FLastChosenProfile = static_cast<std::uint8_t>(DM().AllProfileSettingInfo().CurrentGame);
-    ReportDeviceFailure(ProfileSwitchSequence(*FHIDData, k, FLastChosenProfile, DM().CurrentProfileInfo().ConfigInfo));
-    try {
-        // Written only where the monitor made its key; without the monitor there is no one to tell.
-        (void)SaveProfileIDToRegistry(DM().Registry(), k);
-    } catch (const std::exception& e) {
-        ReportStoreFailure(e);
-    }
-    SendToMonitor(platform::MSG_SETTINGS_CHANGED, 1, k);
-    ProcessPendingEvents();
-    FEnv.Pause(100);
+    Session().SwitchProfile(k, Track(true, [this](const session::SessionOutcome& outcome) {
+        ReportStoreFailures(outcome.StoreFailures);
+        ReportDeviceFailure(outcome);
+    }));
 }
 
 void TBrisvaneCfgMain::BSBTNMODE1Click(int g)
@@ -78,72 +73,37 @@ void TBrisvaneCfgMain::BSBTNMODE1Click(int g)
     if (!TDM::IsProfileGroupIndexInRange(g))
         return;
     FProfiles->ShowMode(g);
-    try {
-        (void)SwitchToModeAndStore(DM(), g);
-    } catch (const StoreError& e) {
-        ReportStoreFailures(e.Failures());
-    }
-    BuildMacroSubMenu();
-    FullRefresh();
-    ReportDeviceFailure(ModeButtonSequence(*FHIDData, g, SequenceHooks(0, 0)));
+    Session().SwitchMode(g, Track(true, [this](const session::SessionOutcome& outcome) {
+        ReportStoreFailures(outcome.StoreFailures);
+        ReportDeviceFailure(outcome);
+    }));
 }
 
 void TBrisvaneCfgMain::BSBTNAPPLYClick()
 {
-    BSBTNAPPLY->setEnabled(false);
     ApplySettings();
-    BSBTNAPPLY->setEnabled(true);
 }
 
-void TBrisvaneCfgMain::TellSystemSettingsRefused(QPointer<TBrisvaneCfgMain> window, std::vector<std::string> lines)
+void TBrisvaneCfgMain::ApplySettings(std::function<void(bool done)> then)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [window, lines = std::move(lines)] {
-            if (!window || !window->FEnv.UserDialogs)
-                return;
-            QStringList text;
-            for (const auto& line : lines)
-                text << QString::fromStdString(line);
-            window->FEnv.UserDialogs->ShowMessageDialog(
-                window, Tr("Warning"), Tr("The system did not take these mouse settings:"), text.join('\n'));
-        },
-        Qt::QueuedConnection);
+    Session().Apply(
+        {}, Track(true, [this, changes = FChanges, then = std::move(then)](const session::SessionOutcome& outcome) {
+            const bool done = TakeApplyOutcome(outcome, changes);
+            if (then)
+                then(done);
+        }));
 }
 
-void TBrisvaneCfgMain::StartSystemMouseSettings()
+bool TBrisvaneCfgMain::TakeApplyOutcome(const session::SessionOutcome& outcome, std::uint64_t changesAtApply)
 {
-    QPointer<TBrisvaneCfgMain> self(this);
-    const bool started
-        = StartApplySystemMouseParams(FEnv.MouseSettings, SystemMouseParams, [self](const SystemMouseParamsResult& r) {
-              if (std::vector<std::string> failed = r.Failures(); !failed.empty())
-                  TellSystemSettingsRefused(self, std::move(failed));
-          });
-    if (!started && FEnv.MouseSettings)
-        TellSystemSettingsRefused(
-            self, { "pointer precision, pointer speed, wheel scroll lines: no worker could be started" });
-}
+    // A failed store leaves the changes marked, so OK stays and Cancel still offers to keep them;
+    // so does a change made while the mouse was being written, which it does not hold.
+    const bool changedMeanwhile = FChanges != changesAtApply;
+    SettingsChanged = !outcome.Stored() || changedMeanwhile;
+    FLastApplyOutcome = outcome.Stored() ? ApplyOutcome::Done : ApplyOutcome::StoreFailed;
+    ReportStoreFailures(outcome.StoreFailures);
 
-bool TBrisvaneCfgMain::ApplySettings()
-{
-    // Everything is kept on the computer first, whether or not the mouse is there. Each store is
-    // tried on its own, so one that fails never costs the others.
-    std::vector<std::string> failed;
-    try {
-        StoreProfilesForApply(DM());
-    } catch (const StoreError& e) {
-        failed = e.Failures();
-    }
-    // A failed store leaves the changes marked, so OK stays and Cancel still offers to keep them.
-    SettingsChanged = !failed.empty();
-    FLastApplyOutcome = failed.empty() ? ApplyOutcome::Done : ApplyOutcome::StoreFailed;
-    ReportStoreFailures(failed);
-
-    StartSystemMouseSettings();
-
-    auto request = std::make_unique<THIDDataParam>();
-    request->UsageAndPage = MouseUsageAndPage;
-    if (!FHIDData->IsDeviceExist(*request)) {
+    if (outcome.NoMouse) {
         if (FEnv.UserDialogs)
             FEnv.UserDialogs->ShowMessageDialog(
                 this, Tr("Warning"), Tr("    Please connect your mouse device before apply new settings!"), QString());
@@ -151,39 +111,28 @@ bool TBrisvaneCfgMain::ApplySettings()
             FLastApplyOutcome = ApplyOutcome::NoMouse;
         return false;
     }
-
-    DMApplyProfiles profiles(DM());
-    ApplyHooks hooks;
-    hooks.Sequence = SequenceHooks(0, 0);
-    hooks.Busy = [this](bool busy) {
-        if (busy)
-            APPLYAniIndicator->Start();
-        else
-            APPLYAniIndicator->Stop();
-    };
-    const ApplyResult result = ApplyDeviceSequence(*FHIDData, profiles, FLastChosenProfile, hooks);
-    if (result.Refused()) {
+    if (outcome.Refused()) {
         // A profile the mouse cannot hold (more than five macros on buttons): nothing was sent.
         SettingsChanged = true;
         FLastApplyOutcome = ApplyOutcome::Refused;
         if (FEnv.UserDialogs)
-            FEnv.UserDialogs->ShowMessageDialog(this, Tr("Warning"), Tr(result.Error), QString());
+            FEnv.UserDialogs->ShowMessageDialog(this, Tr("Warning"), Tr(outcome.Refusal), QString());
         return false;
     }
-    if (!result.Written) {
+    if (!outcome.FailedStep.empty()) {
         // The mouse may hold a mix of old and new settings; only another Apply mends that.
         SettingsChanged = true;
         FLastApplyOutcome = ApplyOutcome::NotTaken;
         if (FEnv.UserDialogs)
             FEnv.UserDialogs->ShowMessageDialog(this, Tr("Warning"),
                 Tr("The mouse did not take all settings. Connect it and press Apply again."),
-                QString::fromStdString(result.FailedSteps.front()));
+                QString::fromStdString(outcome.FailedStep));
         return false;
     }
-    if (!result.Notes.empty() && FEnv.UserDialogs)
+    if (!outcome.Notes.empty() && FEnv.UserDialogs)
         FEnv.UserDialogs->ShowMessageDialog(
-            this, Tr("Warning"), Tr("The mouse took the settings with these changes:"), TrLines(result.Notes));
-    return FLastApplyOutcome == ApplyOutcome::Done;
+            this, Tr("Warning"), Tr("The mouse took the settings with these changes:"), TrLines(outcome.Notes));
+    return FLastApplyOutcome == ApplyOutcome::Done && !changedMeanwhile;
 }
 
 bool TBrisvaneCfgMain::AskSaveOnCancel()
@@ -194,17 +143,9 @@ bool TBrisvaneCfgMain::AskSaveOnCancel()
         QStringLiteral("The settings was changed, save the current setting anyway?"), QString());
     if (answer != kMessageOK)
         return true;
-    StoreBatch stores;
-    stores.Try("The current profile and language", [this] { DM().SaveBackAllProfileSettingInfo(); });
-    stores.Try("The current profile", [this] { DM().SaveCurrentProfileInfoToRegistry(); });
-    stores.Try("The profiles", [this] { DM().SaveBackAllProfileInfo(); });
-    stores.Try("The profile files", [this] { DM().SaveBackAllProfileInfoToFile(); });
-    // The modes too: a profile chosen since start-up is kept with them.
-    stores.Try("The modes", [this] { DM().SaveProfileGroupSettingInfoToRegistry(); });
-    if (!stores.Failed())
-        return true;
-    ReportStoreFailures(stores.Failures());
-    return false;
+    const session::SessionOutcome kept = Session().KeepOnCancel();
+    ReportStoreFailures(kept.StoreFailures);
+    return kept.Stored();
 }
 
 void TBrisvaneCfgMain::BSBTNRESTOREDEFAULTSClick()
@@ -216,10 +157,8 @@ void TBrisvaneCfgMain::BSBTNRESTOREDEFAULTSClick()
         QStringLiteral("Reset the current profile back to factory setting."));
     if (answer != kMessageOK)
         return;
-    DM().RestoreCurrentProfileInfoToDefault();
-    BuildMacroSubMenu();
-    FullRefresh();
-    SettingsChanged = true;
+    if (!Session().ResetProfile().Refused())
+        MarkChanged();
 }
 
 void TBrisvaneCfgMain::uiMenuEx3ItemsClick(std::uint32_t id)
@@ -239,48 +178,26 @@ void TBrisvaneCfgMain::uiMenuEx3ItemsClick(std::uint32_t id)
     }
 }
 
-namespace {
-
-// A version-258 profile of the right size; anything else is passed over without a word.
-bool IsProfileFile(const std::filesystem::path& file)
+void TBrisvaneCfgMain::LoadProfile(const std::string& file, bool becomesHome)
 {
-    try {
-        const auto bytes = platform::readFile(file, 16u * 1024u * 1024u);
-        return bytes && IsAcceptableProfileImage(*bytes);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-} // namespace
-
-void TBrisvaneCfgMain::TakeLoadedProfile(const std::string& file)
-{
-    try {
-        if (!DM().LoadCurrentProfileInfoFromFile(file))
-            return;
-    } catch (const std::exception& e) {
-        if (FEnv.UserDialogs)
+    const session::SessionOutcome loaded = Session().LoadProfileFile(file, becomesHome);
+    if (loaded.Refused()) {
+        // A file that is no profile of this mouse is passed over without a word; one that could
+        // not be read is told with the system's words.
+        if (!loaded.Detail.empty() && FEnv.UserDialogs)
             FEnv.UserDialogs->ShowMessageDialog(
-                this, Tr("Warning"), Tr("The settings could not be loaded."), QString::fromStdString(e.what()));
+                this, Tr("Warning"), Tr(loaded.Refusal), QString::fromStdString(loaded.Detail));
         return;
     }
-    StoreBatch stores;
-    stores.Try("The current profile", [this] { DM().SaveCurrentProfileInfoToRegistry(); });
-    stores.Try("The modes", [this] { DM().SaveProfileGroupSettingInfoToRegistry(); });
-    ReportStoreFailures(stores.Failures());
-    BuildMacroSubMenu();
-    FullRefresh();
+    ReportStoreFailures(loaded.StoreFailures);
     // The profile's own file and the mouse get it on Apply; until then OK and Cancel must know.
-    SettingsChanged = true;
+    MarkChanged();
 }
 
 void TBrisvaneCfgMain::LoadPresetProfile(const std::filesystem::path& file)
 {
-    if (!IsProfileFile(file))
-        return;
     const auto text = file.u8string();
-    TakeLoadedProfile(std::string(text.begin(), text.end()));
+    LoadProfile(std::string(text.begin(), text.end()), false);
 }
 
 void TBrisvaneCfgMain::LoadProfileFromFile(const std::string& folder)
@@ -288,12 +205,9 @@ void TBrisvaneCfgMain::LoadProfileFromFile(const std::string& folder)
     if (!FEnv.UserDialogs)
         return;
     const auto file = FEnv.UserDialogs->OpenProfileFileName(this, WithTrailingSeparator(folder));
-    if (!file || file->empty() || !IsProfileFile(std::filesystem::path(std::u8string(file->begin(), file->end()))))
+    if (!file || file->empty())
         return;
-    // The profile now lives in that file; a name too long for the record keeps its own file, and
-    // the loaded values are still taken.
-    (void)DM().ChangeCurrentProfileFileNameAndPath(*file);
-    TakeLoadedProfile(*file);
+    LoadProfile(*file, true);
 }
 
 void TBrisvaneCfgMain::SaveProfileToFile(const std::string& folder)
@@ -303,15 +217,8 @@ void TBrisvaneCfgMain::SaveProfileToFile(const std::string& folder)
     const auto file = FEnv.UserDialogs->SaveProfileFileName(this, WithTrailingSeparator(folder));
     if (!file || file->empty())
         return;
-    bool saved = false;
-    try {
-        saved = DM().SaveCurrentProfileInfoToFile(*file);
-    } catch (const std::exception&) {
-        saved = false;
-    }
-    if (!saved)
-        FEnv.UserDialogs->ShowMessageDialog(
-            this, Tr("Warning"), Tr("No permission to save file!please change directory!"), QString());
+    if (const session::SessionOutcome saved = Session().SaveProfileFile(*file); saved.Refused())
+        FEnv.UserDialogs->ShowMessageDialog(this, Tr("Warning"), Tr(saved.Refusal), QString());
 }
 
 void TBrisvaneCfgMain::BSBTNHELPClick()

@@ -1,5 +1,6 @@
 #include "mainwindow/advanced_panel.h"
 
+#include "session/profile_session.h"
 #include "settings/DMUnit.h"
 #include "settings/profile_options.h"
 #include "toolkit/picture.h"
@@ -37,12 +38,10 @@ QLabel* valueLabel(QWidget* parent, const char* name, QRect place)
 
 } // namespace
 
-AdvancedPanel::AdvancedPanel(PanelContext context, QWidget* t, TSystemMouseParams& params,
-    std::shared_ptr<platform::SystemMouseSettings> settings, RefusalReport refused)
+AdvancedPanel::AdvancedPanel(PanelContext context, QWidget* t, RefusalReport refused)
     : QObject(t)
     , FContext(std::move(context))
-    , FParams(params)
-    , FSettings(std::move(settings))
+    , FParams(FContext.Session->SystemMouseParams())
     , FRefused(std::move(refused))
 {
     setObjectName("AdvancedPanel");
@@ -188,16 +187,12 @@ void AdvancedPanel::ScheduleDoubleClickTime(std::uint32_t milliseconds)
 void AdvancedPanel::FlushDoubleClickTime()
 {
     FDoubleClickTimer->stop();
-    if (!FSettings)
-        return;
-    RefusalReport refused = FRefused;
-    const bool started
-        = StartSetDoubleClickTime(FSettings, FPendingDoubleClickTime, [refused](const platform::SettingResult& r) {
-              if (r.Status == platform::SettingStatus::Failed && refused)
-                  refused({ "double-click time: " + r.Detail });
-          });
-    if (!started && refused)
-        refused({ "double-click time: no worker could be started" });
+    // The answer may come after the panel is gone: it is told through a copy of the report.
+    FContext.Session->SetDoubleClickTime(
+        FPendingDoubleClickTime, [refused = FRefused](const platform::SettingResult& r) {
+            if (r.Status == platform::SettingStatus::Failed && refused)
+                refused({ "double-click time: " + r.Detail });
+        });
 }
 
 } // namespace bv::gui

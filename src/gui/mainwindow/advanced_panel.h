@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,6 @@ class QRadioButton;
 class QTimer;
 class QWidget;
 
-namespace bv::platform {
-class SystemMouseSettings;
-}
-
 namespace bv::gui {
 
 class Picture;
@@ -33,13 +28,12 @@ class AdvancedPanel final : public QObject {
     Q_OBJECT
 
 public:
-    /// What the system refused, told from any thread.
-    using RefusalReport = std::function<void(std::vector<std::string> lines)>;
+    /// What the system refused, told on the panel's thread.
+    using RefusalReport = std::function<void(const std::vector<std::string>& lines)>;
 
-    /// Places the controls on `tab`. The pointer and wheel settings go into `params` for Apply;
-    /// the double-click time goes to `settings` (none: nowhere) once the track bar rests.
-    AdvancedPanel(PanelContext context, QWidget* tab, TSystemMouseParams& params,
-        std::shared_ptr<platform::SystemMouseSettings> settings, RefusalReport refused);
+    /// Places the controls on `tab`. The pointer and wheel settings go into the session's system
+    /// mouse settings for Apply; the double-click time goes to the system once the track bar rests.
+    AdvancedPanel(PanelContext context, QWidget* tab, RefusalReport refused);
     /// A double-click time still waiting for the bar to rest is the user's last choice: it is sent.
     ~AdvancedPanel() override;
 
@@ -52,15 +46,14 @@ private:
     void DOSpeedValueChangedEvent(QObject* sender);
     void imageTestDblClick();
     /// Asks for the system's double-click time once the track bar rests (every step would cost a
-    /// call to the desktop's settings tool); the call runs on a worker.
+    /// call to the desktop's settings tool); the session makes the call off the window's thread.
     void ScheduleDoubleClickTime(std::uint32_t milliseconds);
     void FlushDoubleClickTime();
     std::uint32_t DoubleClickTimeShown() const;
     bool Quiet() const { return FShowing || FContext.Starting(); }
 
     PanelContext FContext;
-    TSystemMouseParams& FParams;
-    std::shared_ptr<platform::SystemMouseSettings> FSettings;
+    TSystemMouseParams& FParams; // the session's
     RefusalReport FRefused;
     bool FShowing = false;
     QTimer* FDoubleClickTimer = nullptr;

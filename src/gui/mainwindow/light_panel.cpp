@@ -3,19 +3,17 @@
 #include "settings/DMUnit.h"
 #include "settings/profile_options.h"
 #include "toolkit/caption_button.h"
-#include "toolkit/pending_events.h"
 #include "toolkit/picture.h"
 #include "toolkit/widget_makers.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QRadioButton>
 
 #include <utility>
 
 namespace bv::gui {
 
-LightPanel::LightPanel(PanelContext context, QWidget* generalTab, QWidget* t, std::function<void()> preview)
+LightPanel::LightPanel(PanelContext context, QWidget* generalTab, QWidget* t, Preview preview)
     : QObject(t)
     , FContext(std::move(context))
     , FPreview(std::move(preview))
@@ -107,7 +105,7 @@ void LightPanel::Refresh()
 
     const int shown = LightSwatchOf(led);
     if (shown >= 0)
-        FPreview();
+        FPreview(0);
     ShowColour(shown);
 }
 
@@ -150,9 +148,8 @@ void LightPanel::DoReportRateAndLightChangeEvent(QRadioButton* sender)
             if (radio->isChecked())
                 SetBreathing(c, speed);
     }
-    FPreview();
-    ProcessPendingEvents();
-    FContext.Pause(100);
+    // The mouse needs a moment after a breathing change before it takes the next.
+    FPreview(100);
     dm.SaveBackToCurrentProfileInfo();
     FContext.Changed();
 }
@@ -166,7 +163,7 @@ void LightPanel::DOLightColorSelectionEvent(int tag)
     SetLightColour(FContext.DM->CurrentProfileInfo().ConfigInfo, swatch.R, swatch.G, swatch.B);
     FContext.DM->SaveBackToCurrentProfileInfo();
     FContext.Changed();
-    FPreview();
+    FPreview(0);
 }
 
 void LightPanel::BSBTNADVDEFAULTSClick()

@@ -29,9 +29,11 @@ class LightPanel final : public QObject {
     Q_OBJECT
 
 public:
-    /// Places the report rate on `generalTab` and the light on `lightTab`; `preview` shows the
-    /// current profile's light on the mouse.
-    LightPanel(PanelContext context, QWidget* generalTab, QWidget* lightTab, std::function<void()> preview);
+    /// Shows the current profile's light on the mouse; the mouse's next work waits `settleMs`.
+    using Preview = std::function<void(int settleMs)>;
+
+    /// Places the report rate on `generalTab` and the light on `lightTab`.
+    LightPanel(PanelContext context, QWidget* generalTab, QWidget* lightTab, Preview preview);
 
     /// Shows the current profile's report rate and light, and the light on the mouse when the
     /// profile's colour is one of the six.
@@ -51,7 +53,7 @@ private:
     bool Quiet() const { return FShowing || FContext.Starting(); }
 
     PanelContext FContext;
-    std::function<void()> FPreview;
+    Preview FPreview;
     bool FShowing = false;
     std::array<TLightColour, 6> FLight_Colors {};
 

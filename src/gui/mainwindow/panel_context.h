@@ -9,12 +9,18 @@ namespace bv {
 class TDM;
 }
 
+namespace bv::session {
+class ProfileSession;
+}
+
 namespace bv::gui {
 
 class Dialogs;
 
 struct PanelContext {
     TDM* DM = nullptr;
+    /// The mouse and the system's mouse settings are reached only through it.
+    session::ProfileSession* Session = nullptr;
     Dialogs* UserDialogs = nullptr; // none: nothing is asked or told
     QWidget* Window = nullptr; // the parent of the panel's dialogs
     /// True while the window sets itself up: the controls then show the profile, and what they
@@ -22,8 +28,6 @@ struct PanelContext {
     std::function<bool()> Starting;
     /// The profile took a change that OK must apply and Cancel must ask about.
     std::function<void()> Changed;
-    /// Waits for the mouse between device steps while the window stays responsive.
-    std::function<void(int ms)> Pause;
 };
 
 /// Set while a panel shows the profile: its controls' change handlers (connected as a user's
