@@ -605,7 +605,8 @@ void ProfilesAndApplyTest::cancelStoresTheModesToo()
 namespace {
 
 // Records the feature reports in the order they go out, and holds the device worker at one of
-// them until the test lets go: a mouse that is still busy with a sequence.
+// them until the test lets go: a mouse that is still busy with a sequence. The hold ends after
+// 10 s all the same, so a window that waits for the mouse fails the test instead of hanging it.
 class TransferGate {
 public:
     void Pass(const std::string& line)
@@ -614,7 +615,7 @@ public:
         FSent.push_back(line);
         FChanged.notify_all();
         if (FSent.size() == FHoldAt)
-            FChanged.wait(lock, [this] { return FLetGo; });
+            (void)FChanged.wait_for(lock, std::chrono::seconds(10), [this] { return FLetGo; });
     }
     void HoldAt(std::size_t transfer)
     {
