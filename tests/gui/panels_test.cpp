@@ -23,13 +23,16 @@ using namespace bv::gui::test;
 
 namespace {
 
-struct PanelRig {
+// Counts the edits the panels make through the session.
+struct PanelRig final : session::SessionListener {
     WindowRig rig { 0, false };
     QWidget area;
     int changes = 0;
 
+    void ProfileEdited() override { ++changes; }
     PanelContext Context()
     {
+        rig.Session().SetListener(this);
         PanelContext c;
         c.DM = rig.dm;
         c.Session = &rig.Session();

@@ -343,9 +343,16 @@ void ProfileSession::PreviewLight(Completion done, int settleMs)
 
 void ProfileSession::EditCurrentProfile(const std::function<void(TMOUSECONFIGINFO&)>& edit)
 {
-    if (!FRecords)
+    EditCurrentRecord([&edit](TMOUSEPROFILEINFO& p) {
+        edit(p.ConfigInfo);
+        return true;
+    });
+}
+
+void ProfileSession::EditCurrentRecord(const std::function<bool(TMOUSEPROFILEINFO&)>& edit)
+{
+    if (!FRecords || !edit(FRecords->CurrentProfileInfo()))
         return;
-    edit(FRecords->CurrentProfileInfo().ConfigInfo);
     FRecords->SaveBackToCurrentProfileInfo();
     if (FListener)
         FListener->ProfileEdited();
@@ -390,6 +397,33 @@ void ProfileSession::RestoreDefaults(Defaults which)
     FRecords->SaveBackToCurrentProfileInfo();
     if (FListener)
         FListener->ProfileEdited();
+}
+
+SessionOutcome ProfileSession::SetLanguage(int index)
+{
+    SessionOutcome outcome;
+    if (!FRecords) {
+        outcome.Refusal = { "The settings could not be loaded.", {} };
+        return outcome;
+    }
+    FRecords->AllProfileSettingInfo().CurrentLanguage = index;
+    StoreBatch stores;
+    stores.Try("The current profile and language", [&] { FRecords->SaveBackAllProfileSettingInfo(); });
+    outcome.StoreFailures = stores.Failures();
+    return outcome;
+}
+
+SessionOutcome ProfileSession::ReloadCurrentProfile()
+{
+    SessionOutcome outcome;
+    try {
+        if (!FRecords || !FRecords->LoadCurrentProfileInfoFromRegistry())
+            outcome.Refusal
+                = { "The current profile's stored value is missing or short; the profile is kept as it was.", {} };
+    } catch (const std::exception& e) {
+        outcome.Refusal = { "The current profile could not be read again: %1", { e.what() } };
+    }
+    return outcome;
 }
 
 SessionOutcome ProfileSession::ResetProfile()

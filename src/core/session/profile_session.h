@@ -103,6 +103,9 @@ public:
     /// A change to the current profile's working copy, through the edit rules of the caller's
     /// choice; it reaches the registry, the files and the mouse at Apply. Listeners hear of it.
     void EditCurrentProfile(const std::function<void(TMOUSECONFIGINFO&)>& edit);
+    /// The same for changes that need the whole record (functions that name its macros); `edit`
+    /// returns false when it changed nothing (a refused assignment), and then nobody hears of it.
+    void EditCurrentRecord(const std::function<bool(TMOUSEPROFILEINFO&)>& edit);
     /// A change to profile 0..4 that is stored at once, into its registry value and its file (the
     /// monitor's own fields); the working copy gets it too when that profile is current. Refused
     /// for another index.
@@ -111,6 +114,12 @@ public:
     /// CPI levels with the report rate, or the light, report rate and option fields.
     enum class Defaults { Sensitivity, LightAndReportRate };
     void RestoreDefaults(Defaults which);
+    /// The language box: the language (0..2, or a further one of the language file) is stored
+    /// with the current profile's number at once.
+    SessionOutcome SetLanguage(int index);
+    /// Takes the current profile again from its registry value, as another program stored it.
+    /// Refused, changing nothing, when the value is missing or shorter than a profile.
+    SessionOutcome ReloadCurrentProfile();
     /// Reset All: the current profile gets its factory values (stored at the next Apply).
     SessionOutcome ResetProfile();
     /// PRESET's loads. A file that is not a profile of this mouse is refused without a detail; a

@@ -127,12 +127,8 @@ void TBrisvaneCfgMain::ConnectHandlers()
     connect(FProfiles, &ProfilePanel::ModeClicked, this, &TBrisvaneCfgMain::BSBTNMODE1Click);
     connect(FProfiles, &ProfilePanel::ProfileClicked, this, &TBrisvaneCfgMain::BtnProfile1Click);
     connect(FProfiles, &ProfilePanel::PresetChosen, this, &TBrisvaneCfgMain::uiMenuEx3ItemsClick);
-    connect(FSensitivity, &SensitivityPanel::DefaultsRestored, this, [this] {
-        // The rate follows the levels back to its default.
-        DM().RestoreToDefaultReportRateSetting();
-        DM().SaveBackToCurrentProfileInfo();
-        RefreshReportAndLight();
-    });
+    // The rate follows the levels back to its default.
+    connect(FSensitivity, &SensitivityPanel::DefaultsRestored, this, [this] { RefreshReportAndLight(); });
     // The light's defaults include the sensitivity panel's options; its check boxes show them too.
     connect(FLight, &LightPanel::DefaultsRestored, this, [this] { RefreshCPIPanel(); });
 }
@@ -283,12 +279,7 @@ void TBrisvaneCfgMain::PopBoxLanguageChange(int index)
         return;
     static const char* const kShortIDs[] = { "0409", "0804", "0404" };
     uiLanguage1.SetLang(index < 3 ? std::string(kShortIDs[index]) : uiLanguage1.GetLanguageShortIDByIndex(index));
-    DM().AllProfileSettingInfo().CurrentLanguage = index;
-    try {
-        DM().SaveBackAllProfileSettingInfo();
-    } catch (const std::exception& e) {
-        ReportStoreFailure(e);
-    }
+    ReportStoreFailures(Session().SetLanguage(index).StoreFailures);
     ApplyLanguage();
     SendToMonitor(platform::MSG_LANGUAGE_CHANGED, index, 0);
     MarkChanged();
@@ -298,13 +289,6 @@ void TBrisvaneCfgMain::MarkChanged()
 {
     SettingsChanged = true;
     ++FChanges;
-}
-
-void TBrisvaneCfgMain::ReportStoreFailure(const std::exception& error)
-{
-    if (FEnv.UserDialogs)
-        FEnv.UserDialogs->ShowMessageDialog(
-            this, Tr("Warning"), Tr("The settings could not be stored."), QString::fromStdString(error.what()));
 }
 
 void TBrisvaneCfgMain::ReportDeviceFailure(const session::SessionOutcome& outcome)
@@ -348,7 +332,10 @@ void TBrisvaneCfgMain::ReportStoreFailures(const std::vector<std::string>& failu
 
 void TBrisvaneCfgMain::FullRefresh()
 {
-    uiCommandSetting1.SetData(&DM().AllProfileSettingInfo(), sizeof(TALLGAMESINFO));
+    // The handlers show the profile as the session holds it; the record is only the broadcast's
+    // payload, so they get a copy they cannot write back through.
+    auto payload = std::make_unique<TALLGAMESINFO>(DM().AllProfileSettingInfo());
+    uiCommandSetting1.SetData(payload.get(), sizeof(TALLGAMESINFO));
 }
 
 void TBrisvaneCfgMain::BuildMacroSubMenu()
@@ -426,12 +413,8 @@ void TBrisvaneCfgMain::HandleWindowMessage(const platform::WindowMessage& messag
         ApplyLanguage();
         break;
     case platform::MSG_RELOAD_PROFILE:
-        try {
-            if (!DM().LoadCurrentProfileInfoFromRegistry())
-                qWarning("The current profile's stored value is missing or short; the profile is kept as it was.");
-        } catch (const std::exception& e) {
-            qWarning("The current profile could not be read again: %s", e.what());
-        }
+        if (const session::SessionOutcome reloaded = Session().ReloadCurrentProfile(); reloaded.Refused())
+            qWarning("%s", reloaded.Refusal.English().c_str());
         break;
     default:
         break;

@@ -204,7 +204,6 @@ private:
     void CreateDeviceNotifier();
     void uiLanguage1LanguageChanged(const std::string& shortID);
     void Terminate();
-    void ReportStoreFailure(const std::exception& error);
     /// A switch or light preview the mouse did not take; one that went through ends a run of
     /// failures.
     void ReportDeviceFailure(const session::SessionOutcome& outcome);
@@ -220,8 +219,10 @@ private:
     void MarkChanged();
     // SessionListener
     void RecordsChanged() override;
+    /// A panel changed the profile: OK must apply it and Cancel must ask.
+    void ProfileEdited() override { MarkChanged(); }
     void SystemSettingsRefused(const std::vector<std::string>& lines) override;
-    TDM& DM() { return *FEnv.Session->Records(); }
+    const TDM& DM() { return *FEnv.Session->Records(); }
 
     MainWindowEnvironment FEnv;
     std::unique_ptr<TuiHIDEvent> FHIDEvent;

@@ -142,35 +142,36 @@ void AdvancedPanel::DOSpeedValueChangedEvent(QObject* sender)
 {
     if (Quiet())
         return;
-    // The bars offer only what the profile takes, so none of these is refused.
-    TMOUSECONFIGINFO& c = FContext.DM->CurrentProfileInfo().ConfigInfo;
-    if (RDSCROLL->isChecked()) {
-        (void)SetScrollLines(c, TRACKBARSCROLLSPEED->Value());
-        FParams.WheelLines = c.VWheelSpeed;
-        TRACKBARSCROLLSPEED->setEnabled(true);
-        FScrollValue->setEnabled(true);
+    const bool lines = RDSCROLL->isChecked();
+    const bool page = RDSCROLLONEPAGE->isChecked();
+    if (lines || page) {
+        TRACKBARSCROLLSPEED->setEnabled(!page);
+        FScrollValue->setEnabled(!page);
     }
-    if (RDSCROLLONEPAGE->isChecked()) {
-        (void)SetScrollLines(c, kScrollOnePage);
-        FParams.WheelLines = c.VWheelSpeed;
-        TRACKBARSCROLLSPEED->setEnabled(false);
-        FScrollValue->setEnabled(false);
-    }
-    if (sender == TrackBarDoubleClickSpeed) {
-        (void)SetDoubleClickSpeed(c, int(DoubleClickTimeShown()));
-        ScheduleDoubleClickTime(c.DoubleClickSpeed);
-    }
-    if (sender == TrackBarPointerSpeed) {
-        (void)SetPointerSpeed(c, TrackBarPointerSpeed->Value());
-        FParams.PointerSpeed = c.PointerSpeed;
-    }
-    if (sender == CHKENHANCEPOINTER) {
-        SetPointerPrecision(c, CHKENHANCEPOINTER->isChecked());
-        FParams.AccelerationIndex = c.PointerAcceleration;
-    }
-    FContext.DM->SaveBackToCurrentProfileInfo();
-    // Kept in the profile, so OK must apply it and Cancel must ask.
-    FContext.Changed();
+    // Kept in the profile, so OK must apply it and Cancel must ask. The bars offer only what the
+    // profile takes, so none of these is refused.
+    FContext.Session->EditCurrentProfile([&](TMOUSECONFIGINFO& c) {
+        if (lines) {
+            (void)SetScrollLines(c, TRACKBARSCROLLSPEED->Value());
+            FParams.WheelLines = c.VWheelSpeed;
+        }
+        if (page) {
+            (void)SetScrollLines(c, kScrollOnePage);
+            FParams.WheelLines = c.VWheelSpeed;
+        }
+        if (sender == TrackBarDoubleClickSpeed) {
+            (void)SetDoubleClickSpeed(c, int(DoubleClickTimeShown()));
+            ScheduleDoubleClickTime(c.DoubleClickSpeed);
+        }
+        if (sender == TrackBarPointerSpeed) {
+            (void)SetPointerSpeed(c, TrackBarPointerSpeed->Value());
+            FParams.PointerSpeed = c.PointerSpeed;
+        }
+        if (sender == CHKENHANCEPOINTER) {
+            SetPointerPrecision(c, CHKENHANCEPOINTER->isChecked());
+            FParams.AccelerationIndex = c.PointerAcceleration;
+        }
+    });
 }
 
 void AdvancedPanel::imageTestDblClick()

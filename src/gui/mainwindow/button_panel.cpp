@@ -5,6 +5,7 @@
 #include "mainwindow/button_captions.h"
 #include "mainwindow/button_menus.h"
 #include "mainwindow/slot_leaders.h"
+#include "session/profile_session.h"
 #include "settings/DMUnit.h"
 #include "settings/record_text.h"
 #include "toolkit/caption_button.h"
@@ -193,6 +194,7 @@ void ButtonPanel::BtnSet8Click(int tag)
         DM().CurrentProfileInfo().ConfigInfo.VWheelButtonFuncInfo[tag].MenuID, &ButtonPanel::uiMenuEx2ItemsClick);
 }
 
+// A choice in a slot's menu counts as a change even when its dialog was cancelled.
 void ButtonPanel::uiMenuEx1ItemsClick(std::uint32_t id)
 {
     AssignButtonFunction(id);
@@ -202,7 +204,6 @@ void ButtonPanel::uiMenuEx1ItemsClick(std::uint32_t id)
 void ButtonPanel::uiMenuEx2ItemsClick(std::uint32_t id)
 {
     AssignWheelFunction(id);
-    // A wheel change must reach the mouse like any other: without this OK would close without it.
     FContext.Changed();
 }
 
@@ -217,7 +218,7 @@ void ButtonPanel::AssignButtonFunction(std::uint32_t id)
     }
 
     // The dialogs work on a copy: Cancel leaves the slot as it was.
-    TMOUSEPROFILEINFO& profile = DM().CurrentProfileInfo();
+    const TMOUSEPROFILEINFO& profile = DM().CurrentProfileInfo();
     const TBUTTONFUNCINFO& entry = profile.ConfigInfo.ButtonFuncInfo[s];
     ButtonFunction f { id };
     Dialogs* dialogs = FContext.UserDialogs;
@@ -243,20 +244,23 @@ void ButtonPanel::AssignButtonFunction(std::uint32_t id)
     if (!answered)
         return;
 
-    const ButtonAssignment r = bv::AssignButtonFunction(profile, s, f);
+    ButtonAssignment r;
+    FContext.Session->EditCurrentRecord([&](TMOUSEPROFILEINFO& p) {
+        r = bv::AssignButtonFunction(p, s, f);
+        return r.Assigned();
+    });
     if (!r.Assigned()) {
         WarnRefusal(r.Refusal);
         return;
     }
     if (r.OtherPrimary >= 0)
         SetButtonCaption(r.OtherPrimary, kMenuClick);
-    DM().SaveBackToCurrentProfileInfo();
     SetButtonCaption(s, r.MenuID);
 }
 
 void ButtonPanel::OpenMacroManager(int slot)
 {
-    TMOUSEPROFILEINFO& profile = DM().CurrentProfileInfo();
+    const TMOUSEPROFILEINFO& profile = DM().CurrentProfileInfo();
     FCurrentMacro = MacroIndexOfName(profile.MacroKeyInfoList, profile.ConfigInfo.ButtonFuncInfo[slot].MacroKeyInfo);
     const int index = DM().ProfileIndex();
     if (TDM::IsProfileIndexInRange(index))
@@ -268,23 +272,24 @@ void ButtonPanel::OpenMacroManager(int slot)
     if (!edited)
         return;
 
-    TMOUSEPROFILEINFO& current = DM().CurrentProfileInfo();
-    current.MacroKeyInfoList = edited->Macros;
     FCurrentMacro = edited->CurrentMacro;
-    // The other buttons follow their macros first, so the limit counts the macros as they now are.
-    FollowMacroList(current);
     bool refused = false;
-    switch (FCurrentMacro < 0 ? MacroAssignment::NoSuchMacro : AssignMacro(current, slot, FCurrentMacro)) {
-    case MacroAssignment::Assigned:
-        break;
-    case MacroAssignment::TooManyMacros:
-        refused = true;
-        break;
-    case MacroAssignment::NoSuchMacro:
-        DisableButtonFunction(current.ConfigInfo.ButtonFuncInfo[slot]);
-        break;
-    }
-    DM().SaveBackToCurrentProfileInfo();
+    FContext.Session->EditCurrentRecord([&](TMOUSEPROFILEINFO& current) {
+        current.MacroKeyInfoList = edited->Macros;
+        // The other buttons follow their macros first, so the limit counts the macros as they now are.
+        FollowMacroList(current);
+        switch (FCurrentMacro < 0 ? MacroAssignment::NoSuchMacro : AssignMacro(current, slot, FCurrentMacro)) {
+        case MacroAssignment::Assigned:
+            break;
+        case MacroAssignment::TooManyMacros:
+            refused = true;
+            break;
+        case MacroAssignment::NoSuchMacro:
+            DisableButtonFunction(current.ConfigInfo.ButtonFuncInfo[slot]);
+            break;
+        }
+        return true;
+    });
     Refresh();
     if (refused)
         WarnRefusal(TooManyMacrosText());
@@ -301,10 +306,14 @@ void ButtonPanel::AssignWheelFunction(std::uint32_t id)
     const int w = FPlaceWheelButtonTag;
     if (w < 0 || w > 1)
         return;
-    if (!bv::AssignWheelFunction(DM().CurrentProfileInfo().ConfigInfo.VWheelButtonFuncInfo[w], id))
-        return;
-    DM().SaveBackToCurrentProfileInfo();
-    SetWheelButtonCaption(w, id);
+    // A wheel change must reach the mouse like any other: OK applies it, Cancel asks.
+    bool assigned = false;
+    FContext.Session->EditCurrentRecord([&](TMOUSEPROFILEINFO& p) {
+        assigned = bv::AssignWheelFunction(p.ConfigInfo.VWheelButtonFuncInfo[w], id);
+        return assigned;
+    });
+    if (assigned)
+        SetWheelButtonCaption(w, id);
 }
 
 void ButtonPanel::ShowLight(const TLEDCONFIG& led)

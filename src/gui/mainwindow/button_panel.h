@@ -62,7 +62,7 @@ private:
     void OpenMacroManager(int slot);
     /// Tells why a choice was refused (the macro limit, a key the mouse cannot send).
     void WarnRefusal(const util::UserText& why);
-    TDM& DM() { return *FContext.DM; }
+    const TDM& DM() const { return *FContext.DM; }
 
     PanelContext FContext;
     MenuTree& uiMenuEx1;

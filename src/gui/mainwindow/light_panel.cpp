@@ -1,5 +1,6 @@
 #include "mainwindow/light_panel.h"
 
+#include "session/profile_session.h"
 #include "settings/DMUnit.h"
 #include "settings/profile_options.h"
 #include "toolkit/caption_button.h"
@@ -120,38 +121,36 @@ void LightPanel::DoReportRateAndLightChangeEvent(QRadioButton* sender)
 {
     if (Quiet())
         return;
-    TDM& dm = *FContext.DM;
-    TMOUSECONFIGINFO& c = dm.CurrentProfileInfo().ConfigInfo;
     const std::pair<QRadioButton*, int> rates[]
         = { { RD125HZ, 125 }, { RD250HZ, 250 }, { RD500HZ, 500 }, { RD1000HZ, 1000 } };
     bool isRate = false;
     for (const auto& [radio, hz] : rates)
         isRate = isRate || radio == sender;
     if (isRate) {
-        for (const auto& [radio, hz] : rates)
-            if (radio->isChecked())
-                (void)SetReportRate(c, hz);
-        dm.SaveBackToCurrentProfileInfo();
-        FContext.Changed();
+        FContext.Session->EditCurrentProfile([&](TMOUSECONFIGINFO& c) {
+            for (const auto& [radio, hz] : rates)
+                if (radio->isChecked())
+                    (void)SetReportRate(c, hz);
+        });
         return;
     }
 
     // Runs for the radio left, then for the one chosen: leaving "Closed" turns the light on at the
     // low speed until the chosen speed comes; leaving a speed keeps the light on until "Closed" comes.
-    if (sender == rClose) {
-        SetBreathing(c, rClose->isChecked() ? Breathing::Closed : Breathing::Low);
-    } else {
+    FContext.Session->EditCurrentProfile([&](TMOUSECONFIGINFO& c) {
+        if (sender == rClose) {
+            SetBreathing(c, rClose->isChecked() ? Breathing::Closed : Breathing::Low);
+            return;
+        }
         SwitchLightOn(c);
         const std::pair<QRadioButton*, Breathing> speeds[]
             = { { rlow, Breathing::Low }, { rMedium, Breathing::Medium }, { rHigh, Breathing::High } };
         for (const auto& [radio, speed] : speeds)
             if (radio->isChecked())
                 SetBreathing(c, speed);
-    }
+    });
     // The mouse needs a moment after a breathing change before it takes the next.
     FPreview(100);
-    dm.SaveBackToCurrentProfileInfo();
-    FContext.Changed();
 }
 
 void LightPanel::DOLightColorSelectionEvent(int tag)
@@ -160,19 +159,16 @@ void LightPanel::DOLightColorSelectionEvent(int tag)
         return;
     const LightSwatch& swatch = kLightSwatches[std::size_t(tag)];
     ShowColour(tag);
-    SetLightColour(FContext.DM->CurrentProfileInfo().ConfigInfo, swatch.R, swatch.G, swatch.B);
-    FContext.DM->SaveBackToCurrentProfileInfo();
-    FContext.Changed();
+    FContext.Session->EditCurrentProfile(
+        [&swatch](TMOUSECONFIGINFO& c) { SetLightColour(c, swatch.R, swatch.G, swatch.B); });
     FPreview(0);
 }
 
 void LightPanel::BSBTNADVDEFAULTSClick()
 {
-    FContext.DM->RestoreToDefaultLightAndReportAdvancedSetting();
-    FContext.DM->SaveBackToCurrentProfileInfo();
+    FContext.Session->RestoreDefaults(session::ProfileSession::Defaults::LightAndReportRate);
     Refresh();
     emit DefaultsRestored();
-    FContext.Changed();
 }
 
 } // namespace bv::gui

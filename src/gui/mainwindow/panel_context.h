@@ -18,15 +18,17 @@ namespace bv::gui {
 class Dialogs;
 
 struct PanelContext {
-    TDM* DM = nullptr;
-    /// The mouse and the system's mouse settings are reached only through it.
+    /// The profiles as they are, to show them.
+    const TDM* DM = nullptr;
+    /// Every change of a profile, the mouse and the system's mouse settings go through it.
     session::ProfileSession* Session = nullptr;
     Dialogs* UserDialogs = nullptr; // none: nothing is asked or told
     QWidget* Window = nullptr; // the parent of the panel's dialogs
     /// True while the window sets itself up: the controls then show the profile, and what they
     /// report is not a change of the user's.
     std::function<bool()> Starting;
-    /// The profile took a change that OK must apply and Cancel must ask about.
+    /// The user chose something that OK must apply and Cancel must ask about, even where it left
+    /// the profile as it was (a capture dialog cancelled). Edits through the session count anyway.
     std::function<void()> Changed;
 };
 

@@ -1,5 +1,6 @@
 #include "mainwindow/sensitivity_panel.h"
 
+#include "session/profile_session.h"
 #include "settings/DMUnit.h"
 #include "settings/cpi_levels.h"
 #include "toolkit/caption_button.h"
@@ -97,25 +98,23 @@ void SensitivityPanel::DODPIStateValueChangedEvent(int level)
 {
     if (Quiet() || level < 0 || level >= kCPILevelsUsed)
         return;
-    TDM& dm = *FContext.DM;
     // Released means enabled. The last enabled level stays: the refresh below springs it back.
-    (void)ChangeCPILevelState(dm.CurrentProfileInfo().ConfigInfo, level, !FCPILevelControls[level].Level->isChecked());
+    const bool enabled = !FCPILevelControls[level].Level->isChecked();
+    FContext.Session->EditCurrentProfile(
+        [level, enabled](TMOUSECONFIGINFO& c) { (void)ChangeCPILevelState(c, level, enabled); });
     Refresh();
-    dm.SaveBackToCurrentProfileInfo();
-    FContext.Changed();
 }
 
 void SensitivityPanel::DOCpiValueChangeEvent(NumberBox* box)
 {
     if (Quiet() || !box)
         return;
-    TDM& dm = *FContext.DM;
     const int level = box->property("tag").toInt();
     const CPIAxis axis = box->objectName().contains('X') ? CPIAxis::X : CPIAxis::Y;
-    ChangeCPILevelValue(dm.CurrentProfileInfo().ConfigInfo, level, axis, box->value());
-    dm.SaveBackToCurrentProfileInfo();
+    const int value = box->value();
+    FContext.Session->EditCurrentProfile(
+        [level, axis, value](TMOUSECONFIGINFO& c) { ChangeCPILevelValue(c, level, axis, value); });
     Refresh();
-    FContext.Changed();
 }
 
 void SensitivityPanel::X1Click(int tag)
@@ -127,24 +126,21 @@ void SensitivityPanel::DOCpiAdvanceItemChangeEvent(QCheckBox* sender)
 {
     if (Quiet())
         return;
-    TMOUSECONFIGINFO& c = FContext.DM->CurrentProfileInfo().ConfigInfo;
-    if (sender == CHKApplyDiffirentXY)
-        SetCPIAxesSeparate(c, CHKApplyDiffirentXY->isChecked());
-    else if (sender == CHKApplyAccelaration)
-        c.ApplyAccelaration = CHKApplyAccelaration->isChecked() ? 1 : 0;
-    FContext.DM->SaveBackToCurrentProfileInfo();
-    FContext.Changed();
+    FContext.Session->EditCurrentProfile([&](TMOUSECONFIGINFO& c) {
+        if (sender == CHKApplyDiffirentXY)
+            SetCPIAxesSeparate(c, CHKApplyDiffirentXY->isChecked());
+        else if (sender == CHKApplyAccelaration)
+            c.ApplyAccelaration = CHKApplyAccelaration->isChecked() ? 1 : 0;
+    });
 }
 
 void SensitivityPanel::BSBTNSENSDEFAULTSClick()
 {
-    FContext.DM->RestoreToDefaultCPISetting();
-    FContext.DM->SaveBackToCurrentProfileInfo();
+    // Kept in the profile, so OK must apply it and Cancel must ask.
+    FContext.Session->RestoreDefaults(session::ProfileSession::Defaults::Sensitivity);
     Refresh();
     SelectCPILevel(1);
     emit DefaultsRestored();
-    // Kept in the profile, so OK must apply it and Cancel must ask.
-    FContext.Changed();
 }
 
 } // namespace bv::gui
