@@ -104,7 +104,7 @@ int applySettings(const GlobalOptions& global, bool verify)
     DeviceSession device = OpenDeviceSession(global);
     ProfileManagerSession s = StartProfileManager();
     auto session = openSession(device, s);
-    TDM& dm = *session->Records();
+    const TDM& dm = *session->Records();
     Json out = stateJson(dm);
 
     // bvctl tells what the system took, setting by setting, so it hands the settings over itself;

@@ -58,7 +58,7 @@ struct SessionRig {
         };
         session = std::make_unique<ProfileSession>(Records(), std::move(links));
     }
-    TDM& dm() { return *session->Records(); }
+    const TDM& dm() const { return *session->Records(); }
 };
 
 using Operation = std::function<SessionOutcome(ProfileSession&)>;
@@ -134,15 +134,18 @@ TEST(ProfileSession, ApplyWritesWhatTheSequenceOverTheRecordsWrites)
     // The same records through the old path (the records themselves) and through the session's copy.
     SessionRig viaSession;
     SessionRig direct;
-    for (SessionRig* rig : { &viaSession, &direct }) {
-        rig->dm().CurrentProfileInfo().ConfigInfo.LEDConfig.R = 7;
-        rig->dm().CurrentProfileInfo().ConfigInfo.ReportRate = 500;
-    }
+    for (SessionRig* rig : { &viaSession, &direct })
+        rig->session->EditCurrentProfile([](TMOUSECONFIGINFO& c) {
+            c.LEDConfig.R = 7;
+            c.ReportRate = 500;
+        });
     const SessionOutcome outcome = Wait([&](auto done) { viaSession.session->Apply({}, done); });
     ASSERT_TRUE(outcome.Ok());
 
     TuiHIDData hid(direct.backend);
-    DMApplyProfiles profiles(direct.dm());
+    auto records = direct.Records();
+    records->CurrentProfileInfo() = direct.dm().CurrentProfileInfo();
+    DMApplyProfiles profiles(*records);
     ApplyHooks hooks;
     const ApplyResult result = ApplyDeviceSequence(hid, profiles, 0, hooks);
     ASSERT_TRUE(result.Written);
@@ -168,7 +171,7 @@ TEST(ProfileSession, TheCPILevelReadAtApplyGoesToTheProfileCurrentAtApply)
     std::optional<SessionOutcome> applied;
     rig.session->Apply({}, [&](SessionOutcome o) { applied = std::move(o); });
     rig.session->SwitchProfile(3, {});
-    rig.dm().CurrentProfileInfo().ConfigInfo.CurrentCPIIndex = 0;
+    rig.session->EditCurrentProfile([](TMOUSECONFIGINFO& c) { c.CurrentCPIIndex = 0; });
     gate.set_value();
     rig.session->WaitIdle();
 

@@ -66,7 +66,7 @@ private:
     QProcess FProcess;
 };
 
-std::unique_ptr<TMOUSEPROFILEINFO> StoredProfile(TDM& dm, int index)
+std::unique_ptr<TMOUSEPROFILEINFO> StoredProfile(const TDM& dm, int index)
 {
     auto p = std::make_unique<TMOUSEPROFILEINFO>();
     dm.ReadProfileInfo(*p, index);
@@ -74,7 +74,7 @@ std::unique_ptr<TMOUSEPROFILEINFO> StoredProfile(TDM& dm, int index)
 }
 
 /// Whether the mouse kept in `state` holds both modes' profiles as the window stored them.
-bool MouseHoldsBothModes(const QString& state, TDM& dm)
+bool MouseHoldsBothModes(const QString& state, const TDM& dm)
 {
     const VirtualMouse mouse(state.toStdString());
     const VirtualMouseState s = mouse.state();
@@ -125,7 +125,7 @@ void KernelWindowTest::theMouseComingBackReEnablesApplyAndTakesTheNextApply()
     links.Deliver = DeliverTo(&deliveries);
     // Sleep stays the system's: real waits.
     session::ProfileSession profiles(std::move(records), std::move(links));
-    TDM& dm = *profiles.Records();
+    const TDM& dm = *profiles.Records();
     MainWindowEnvironment env;
     env.Session = &profiles;
     env.UserDialogs = &dialogs;

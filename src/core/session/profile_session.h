@@ -71,8 +71,8 @@ public:
     /// Lets the device work already queued finish.
     ~ProfileSession();
 
-    /// The records, for reading (refresh, JSON). Null when none were loaded.
-    [[nodiscard]] TDM* Records() { return FRecords.get(); }
+    /// The records, for reading (refresh, JSON); every change goes through the operations below.
+    /// Null when none were loaded.
     [[nodiscard]] const TDM* Records() const { return FRecords.get(); }
     /// Takes freshly loaded records (bvmon reloads what the others stored before each change).
     void ReplaceRecords(std::unique_ptr<TDM> records);

@@ -222,7 +222,7 @@ private:
     /// A panel changed the profile: OK must apply it and Cancel must ask.
     void ProfileEdited() override { MarkChanged(); }
     void SystemSettingsRefused(const std::vector<std::string>& lines) override;
-    const TDM& DM() { return *FEnv.Session->Records(); }
+    const TDM& DM() const { return *FEnv.Session->Records(); }
 
     MainWindowEnvironment FEnv;
     std::unique_ptr<TuiHIDEvent> FHIDEvent;
