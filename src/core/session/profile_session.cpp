@@ -115,6 +115,24 @@ bool mouseThere(TuiHIDData& hid)
     return hid.IsDeviceExist(request);
 }
 
+// A sequence's result: a failure names its step, and whether the mouse is gone.
+void sequenceResult(TuiHIDData& hid, SessionOutcome& outcome, const char* step, std::uint32_t error)
+{
+    if (error == 0)
+        return;
+    outcome.NoMouse = error == kHidErrorNoDevice || !mouseThere(hid);
+    failedStep(outcome, step, error);
+}
+
+const util::UserText kNoRecords { "The settings could not be loaded.", {} };
+
+SessionOutcome refused(util::UserText why)
+{
+    SessionOutcome outcome;
+    outcome.Refusal = std::move(why);
+    return outcome;
+}
+
 } // namespace
 
 ProfileSession::ProfileSession(std::unique_ptr<TDM> records, SessionLinks links)
@@ -160,13 +178,11 @@ void ProfileSession::finish(Completion& done, SessionOutcome outcome)
     deliver([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
 }
 
-bool ProfileSession::needRecords(Completion& done)
+bool ProfileSession::allowed(Completion& done, bool indexInRange, util::UserText noSuch)
 {
-    if (FRecords)
+    if (FRecords && indexInRange)
         return true;
-    SessionOutcome outcome;
-    outcome.Refusal = { "The settings could not be loaded.", {} };
-    finish(done, std::move(outcome));
+    finish(done, refused(FRecords ? std::move(noSuch) : kNoRecords));
     return false;
 }
 
@@ -186,14 +202,9 @@ void ProfileSession::postDevice(Completion done, std::function<void(TuiHIDData&,
 
 void ProfileSession::SwitchProfile(int profile, Completion done)
 {
-    if (!needRecords(done))
+    if (!allowed(
+            done, TDM::IsProfileIndexInRange(profile), { "There is no profile %1.", { std::to_string(profile + 1) } }))
         return;
-    if (!TDM::IsProfileIndexInRange(profile)) {
-        SessionOutcome refused;
-        refused.Refusal = { "There is no profile %1.", { std::to_string(profile + 1) } };
-        finish(done, std::move(refused));
-        return;
-    }
     TDM& dm = *FRecords;
     StoreBatch stores;
     stores.Try("The current profile and language", [&] { SwitchToProfileAndStore(dm, profile); });
@@ -208,10 +219,7 @@ void ProfileSession::SwitchProfile(int profile, Completion done)
     postDevice(std::move(done),
         [this, profile, game, config, failures = stores.Failures()](TuiHIDData& hid, SessionOutcome& outcome) {
             outcome.StoreFailures = failures;
-            if (const std::uint32_t r = ProfileSwitchSequence(hid, profile, game, *config); r != 0) {
-                outcome.NoMouse = r == kHidErrorNoDevice || !mouseThere(hid);
-                failedStep(outcome, "profile switch", r);
-            }
+            sequenceResult(hid, outcome, "profile switch", ProfileSwitchSequence(hid, profile, game, *config));
             if (FLinks.TellMonitor)
                 FLinks.TellMonitor(1, profile);
             FLinks.Sleep(100);
@@ -220,14 +228,8 @@ void ProfileSession::SwitchProfile(int profile, Completion done)
 
 void ProfileSession::SwitchMode(int mode, Completion done)
 {
-    if (!needRecords(done))
+    if (!allowed(done, TDM::IsProfileGroupIndexInRange(mode), { "There is no mode %1.", { std::to_string(mode + 1) } }))
         return;
-    if (!TDM::IsProfileGroupIndexInRange(mode)) {
-        SessionOutcome refused;
-        refused.Refusal = { "There is no mode %1.", { std::to_string(mode + 1) } };
-        finish(done, std::move(refused));
-        return;
-    }
     StoreBatch stores;
     stores.Try("The modes", [&] { SwitchToModeAndStore(*FRecords, mode); });
     recordsChanged();
@@ -239,16 +241,13 @@ void ProfileSession::SwitchMode(int mode, Completion done)
             if (FLinks.TellMonitor)
                 FLinks.TellMonitor(0, 0);
         };
-        if (const std::uint32_t r = ModeButtonSequence(hid, mode, hooks); r != 0) {
-            outcome.NoMouse = r == kHidErrorNoDevice || !mouseThere(hid);
-            failedStep(outcome, "mode switch", r);
-        }
+        sequenceResult(hid, outcome, "mode switch", ModeButtonSequence(hid, mode, hooks));
     });
 }
 
 void ProfileSession::Apply(ApplyOptions options, Completion done)
 {
-    if (!needRecords(done))
+    if (!allowed(done, true, {}))
         return;
     TDM& dm = *FRecords;
     // Everything is kept on the computer first, whether or not the mouse is there; each store is
@@ -324,7 +323,7 @@ void ProfileSession::Apply(ApplyOptions options, Completion done)
 
 void ProfileSession::PreviewLight(Completion done, int settleMs)
 {
-    if (!needRecords(done))
+    if (!allowed(done, true, {}))
         return;
     const TMOUSECONFIGINFO& c = FRecords->CurrentProfileInfo().ConfigInfo;
     TLightBlock light {};
@@ -332,10 +331,7 @@ void ProfileSession::PreviewLight(Completion done, int settleMs)
     postDevice(std::move(done),
         [this, light, wheel = c.HWVWheelValue, wheelOn = c.WheelLedOnOff, settleMs](
             TuiHIDData& hid, SessionOutcome& outcome) {
-            if (const std::uint32_t r = LightPreviewSequence(hid, light, wheel, wheelOn); r != 0) {
-                outcome.NoMouse = r == kHidErrorNoDevice || !mouseThere(hid);
-                failedStep(outcome, "light preview", r);
-            }
+            sequenceResult(hid, outcome, "light preview", LightPreviewSequence(hid, light, wheel, wheelOn));
             if (settleMs > 0)
                 FLinks.Sleep(settleMs);
         });
@@ -360,17 +356,13 @@ void ProfileSession::EditCurrentRecord(const std::function<bool(TMOUSEPROFILEINF
 
 SessionOutcome ProfileSession::EditStoredProfile(int profile, const std::function<void(TMOUSECONFIGINFO&)>& edit)
 {
+    if (!FRecords)
+        return refused(kNoRecords);
     SessionOutcome outcome;
-    if (!FRecords) {
-        outcome.Refusal = { "The settings could not be loaded.", {} };
-        return outcome;
-    }
     TDM& dm = *FRecords;
     auto record = std::make_unique<TMOUSEPROFILEINFO>();
-    if (!dm.ReadProfileInfo(*record, profile)) {
-        outcome.Refusal = { "There is no profile %1.", { std::to_string(profile + 1) } };
-        return outcome;
-    }
+    if (!dm.ReadProfileInfo(*record, profile))
+        return refused({ "There is no profile %1.", { std::to_string(profile + 1) } });
     edit(record->ConfigInfo);
     (void)dm.SaveBackToProfileInfo(*record, profile);
     // A later store of the working copy must not take the change back.
@@ -401,11 +393,9 @@ void ProfileSession::RestoreDefaults(Defaults which)
 
 SessionOutcome ProfileSession::SetLanguage(int index)
 {
+    if (!FRecords)
+        return refused(kNoRecords);
     SessionOutcome outcome;
-    if (!FRecords) {
-        outcome.Refusal = { "The settings could not be loaded.", {} };
-        return outcome;
-    }
     FRecords->AllProfileSettingInfo().CurrentLanguage = index;
     StoreBatch stores;
     stores.Try("The current profile and language", [&] { FRecords->SaveBackAllProfileSettingInfo(); });
@@ -428,11 +418,9 @@ SessionOutcome ProfileSession::ReloadCurrentProfile()
 
 SessionOutcome ProfileSession::ResetProfile()
 {
+    if (!FRecords)
+        return refused(kNoRecords);
     SessionOutcome outcome;
-    if (!FRecords) {
-        outcome.Refusal = { "The settings could not be loaded.", {} };
-        return outcome;
-    }
     FRecords->RestoreCurrentProfileInfoToDefault();
     recordsChanged();
     return outcome;
@@ -440,11 +428,9 @@ SessionOutcome ProfileSession::ResetProfile()
 
 SessionOutcome ProfileSession::LoadProfileFile(const std::string& file, bool becomesHome)
 {
+    if (!FRecords)
+        return refused(kNoRecords);
     SessionOutcome outcome;
-    if (!FRecords) {
-        outcome.Refusal = { "The settings could not be loaded.", {} };
-        return outcome;
-    }
     std::string why;
     bool acceptable = false;
     try {
@@ -461,12 +447,10 @@ SessionOutcome ProfileSession::LoadProfileFile(const std::string& file, bool bec
     if (becomesHome)
         (void)dm.ChangeCurrentProfileFileNameAndPath(file);
     try {
-        if (!dm.LoadCurrentProfileInfoFromFile(file)) {
-            outcome.Refusal = { "%1 is not a profile of this mouse: %2", { file, "it could not be loaded" } };
-            return outcome;
-        }
+        if (!dm.LoadCurrentProfileInfoFromFile(file))
+            return refused({ "%1 is not a profile of this mouse: %2", { file, "it could not be loaded" } });
     } catch (const std::exception& e) {
-        outcome.Refusal = { "The settings could not be loaded.", {} };
+        outcome = refused(kNoRecords);
         outcome.Detail = e.what();
         return outcome;
     }
@@ -480,11 +464,9 @@ SessionOutcome ProfileSession::LoadProfileFile(const std::string& file, bool bec
 
 SessionOutcome ProfileSession::SaveProfileFile(const std::string& file)
 {
+    if (!FRecords)
+        return refused(kNoRecords);
     SessionOutcome outcome;
-    if (!FRecords) {
-        outcome.Refusal = { "The settings could not be loaded.", {} };
-        return outcome;
-    }
     bool saved = false;
     try {
         saved = FRecords->SaveCurrentProfileInfoToFile(file);
@@ -498,11 +480,9 @@ SessionOutcome ProfileSession::SaveProfileFile(const std::string& file)
 
 SessionOutcome ProfileSession::KeepOnCancel()
 {
+    if (!FRecords)
+        return refused(kNoRecords);
     SessionOutcome outcome;
-    if (!FRecords) {
-        outcome.Refusal = { "The settings could not be loaded.", {} };
-        return outcome;
-    }
     TDM& dm = *FRecords;
     StoreBatch stores;
     stores.Try("The current profile and language", [&] { dm.SaveBackAllProfileSettingInfo(); });

@@ -165,7 +165,8 @@ private:
     void deliver(std::function<void()> f);
     void finish(Completion& done, SessionOutcome outcome);
     void postDevice(Completion done, std::function<void(TuiHIDData&, SessionOutcome&)> work);
-    [[nodiscard]] bool needRecords(Completion& done);
+    /// True when there are records and the index asked for is one; else `done` hears why not.
+    [[nodiscard]] bool allowed(Completion& done, bool indexInRange, util::UserText noSuch);
     void recordsChanged();
 
     std::unique_ptr<TDM> FRecords;
