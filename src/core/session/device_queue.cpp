@@ -34,24 +34,14 @@ void DeviceQueue::Post(Job job)
 
 bool DeviceQueue::Busy() const
 {
-    return Pending() != 0;
-}
-
-std::size_t DeviceQueue::Pending() const
-{
     std::lock_guard lock(FMutex);
-    return FJobs.size() + FRunning;
+    return !FJobs.empty() || FRunning != 0;
 }
 
 void DeviceQueue::WaitIdle()
 {
     std::unique_lock lock(FMutex);
     FIdle.wait(lock, [this] { return FJobs.empty() && FRunning == 0; });
-}
-
-bool DeviceQueue::OnWorker() const
-{
-    return std::this_thread::get_id() == FWorker.get_id();
 }
 
 void DeviceQueue::run()

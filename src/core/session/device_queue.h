@@ -33,12 +33,8 @@ public:
     void Post(Job job);
     /// True while a job runs or waits.
     [[nodiscard]] bool Busy() const;
-    /// Jobs posted and not yet finished (the running one included).
-    [[nodiscard]] std::size_t Pending() const;
     /// Returns when every job posted so far has finished. Not from a job.
     void WaitIdle();
-    /// True on the worker's own thread.
-    [[nodiscard]] bool OnWorker() const;
 
 private:
     void run();

@@ -546,17 +546,6 @@ std::string ProfileSession::DescribeError(std::uint32_t code)
     return FLinks.Backend->describeError(code);
 }
 
-void ProfileSession::RunOnDevice(std::function<void(TuiHIDData&)> job)
-{
-    std::promise<void> finished;
-    auto wait = finished.get_future();
-    FDevice.Post([this, &job, &finished] {
-        job(*FHid);
-        finished.set_value();
-    });
-    wait.get();
-}
-
 void ProfileSession::WaitIdle()
 {
     FDevice.WaitIdle();

@@ -151,15 +151,9 @@ public:
     /// The profile number the next settings notice of Apply names.
     [[nodiscard]] std::uint8_t LastChosenProfile() const { return FLastChosenProfile; }
 
-    /// True while device work runs or waits.
-    [[nodiscard]] bool Busy() const { return FDevice.Busy(); }
     /// Returns when the device and system work queued so far has finished and its completions
     /// were handed to Deliver. Not with a Deliver that needs the calling thread.
     void WaitIdle();
-
-    /// The HID component, for commands that read the mouse directly (bvctl's device commands);
-    /// use it only through RunOnDevice.
-    void RunOnDevice(std::function<void(TuiHIDData&)> job);
 
 private:
     void deliver(std::function<void()> f);
