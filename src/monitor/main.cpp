@@ -4,6 +4,7 @@
 #include "core_switching.h"
 #include "monitor_app.h"
 #include "monitor_text.h"
+#include "running_program_picker.h"
 
 #include "device/device_selection.h"
 #include "device/uiHIDData.h"
@@ -11,7 +12,6 @@
 #include "platform/folders.h"
 #include "platform/monitor_link.h"
 #include "platform/registry.h"
-#include "platform/running_programs.h"
 #include "platform/single_instance.h"
 #include "settings/DMUnit.h"
 #include "ui/uiLanguage.h"
@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
@@ -148,17 +147,10 @@ int main(int argc, char* argv[])
         = [&switching](std::function<void(std::optional<int>)> done) { switching.ReadCPILevel(std::move(done)); };
     env.Programs.Browse
         = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, monitor_app::Tr("Choose a program")); };
-    env.Programs.PickRunning = [](QWidget* parent) {
-        QStringList programs;
-        for (const std::string& program : platform::RunningPrograms())
-            programs << QString::fromStdString(program);
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(parent, monitor_app::Tr("Add running program…"),
-            monitor_app::Tr("Choose a program"), programs, 0, false, &ok);
-        return ok ? chosen : QString();
-    };
+    env.Programs.PickRunning = [](QWidget* parent) { return monitor_app::PickRunningProgram(parent); };
     env.Tell = [](const QString& text) { std::fprintf(stderr, "bvmon: %s\n", qPrintable(text)); };
-    env.TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    env.TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    env.ToolkitTranslations = QString::fromStdU16String((platform::programFolder() / "translations").u16string());
 
     monitor_app::MonitorApp monitorApp(std::move(env));
 

@@ -3,6 +3,8 @@
 #include "applications_dialog.h"
 #include "monitor_text.h"
 #include "settings/cpi_levels.h"
+#include "toolkit/theme.h"
+#include "toolkit/translation.h"
 #include "ui/uiLanguage.h"
 
 #include <QAction>
@@ -68,6 +70,9 @@ MonitorApp::MonitorApp(MonitorEnvironment env, QObject* parent)
     // What the mouse did not take is known only after a switch returned.
     FEnv.Switching->TellLaterFailures([this](const util::UserText& why) { Say(Tr(why)); });
     FFollower = std::make_unique<monitor::FocusFollower>(*FFollowerSwitching, *FEnv.Clock);
+    // The monitor's menu and dialogs look like the configurator.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        gui::ApplyTheme(*app);
     FMenu = std::make_unique<QMenu>();
     FMenu->setToolTipsVisible(true);
     auto* modes = new QActionGroup(FMenu.get());
@@ -153,10 +158,16 @@ MonitorApp::MonitorApp(MonitorEnvironment env, QObject* parent)
             if (reason == QSystemTrayIcon::Trigger && FEnv.OpenConfigurator)
                 FEnv.OpenConfigurator();
         });
-        FTray->show();
+        FTrayCheck = new QTimer(this);
+        FTrayCheck->setInterval(FEnv.TrayCheck);
+        connect(FTrayCheck, &QTimer::timeout, this, &MonitorApp::CheckTray);
     }
     Reload();
-    if (!FEnv.TrayAvailable)
+    if (FTray && FEnv.TrayAvailable())
+        FTray->show();
+    else if (FTray)
+        FTrayCheck->start();
+    if (!FTray || !FTray->isVisible())
         TellOnce(NoTray,
             Tr("There is no system tray on this desktop: bvmon runs without its icon, and profiles still follow the "
                "applications."));
@@ -182,6 +193,7 @@ void MonitorApp::Reload()
             FEnv.Language->SetLang(shortID);
     }
     FFollower->SetRules(FRecords.Rules());
+    ShowLanguage();
     Retranslate();
     ShowRecords();
     UpdateFocusWatching();
@@ -224,6 +236,34 @@ void MonitorApp::Retranslate()
     FQuit->setText(Tr("Quit"));
 }
 
+void MonitorApp::ShowLanguage()
+{
+    if (!FEnv.Language || FEnv.Language->LanguageName() == FLanguageShown)
+        return;
+    FLanguageShown = FEnv.Language->LanguageName();
+    // Chinese needs its own glyph forms, and Qt's dialogs (the file chooser) speak the language too.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        gui::ApplyLanguageFont(*app, FLanguageShown);
+    if (!gui::LoadToolkitTranslations(FLanguageShown, FEnv.ToolkitTranslations))
+        qWarning("Qt's own translations for language %s are not installed; the file dialogs are in English.",
+            FLanguageShown.c_str());
+}
+
+void MonitorApp::CheckTray()
+{
+    // A tray that has just started counts from the second check that finds it: Qt docks a shown
+    // icon again when a tray announces itself, and one just found may not have done so yet. Once
+    // shown, the icon is Qt's to keep: it docks it again when an X11 tray restarts and registers
+    // it again with a restarted D-Bus tray (asking all along would open a bus connection each
+    // time there).
+    const bool available = FEnv.TrayAvailable();
+    if (available && FTrayFound) {
+        FTray->show();
+        FTrayCheck->stop();
+    }
+    FTrayFound = available;
+}
+
 void MonitorApp::ShowRecords()
 {
     FModes[FRecords.Mode]->setChecked(true);
@@ -236,8 +276,8 @@ void MonitorApp::ShowRecords()
         const QSignalBlocker block(FAutostart);
         FAutostart->setChecked(FEnv.AutostartOn());
     }
-    FToolTip = QStringLiteral("bvmon\n%1: %2")
-                   .arg(Tr(kModeNames[FRecords.Mode]), Tr(kProfileNames[FRecords.CurrentProfile()]));
+    FToolTip = QStringLiteral("bvmon\n")
+        + NameAndValue(Tr(kModeNames[FRecords.Mode]), Tr(kProfileNames[FRecords.CurrentProfile()]));
     if (FTray)
         FTray->setToolTip(FToolTip);
     RefreshAvailability();
@@ -370,7 +410,7 @@ void MonitorApp::ShowCPILevel(int level)
     QString text = Tr(util::UserText { "CPI level %1", { std::to_string(level + 1) } });
     if (level >= 0 && level < kCPILevelsUsed) {
         const CPILevelEntry used = DeviceCPILevel(FRecords.Levels[FRecords.CurrentProfile()][level]);
-        text += QStringLiteral(": %1 CPI").arg(used.X);
+        text = NameAndValue(text, QStringLiteral("%1 CPI").arg(used.X));
     }
     FCPIDisplay->setText(text);
     FCPIDisplay->adjustSize();
@@ -453,7 +493,7 @@ void MonitorApp::TellOnce(int which, const QString& text)
 
 void MonitorApp::Say(const QString& text)
 {
-    if (FTray)
+    if (FTray && FTray->isVisible())
         FTray->showMessage(QStringLiteral("bvmon"), text, QSystemTrayIcon::Warning);
     if (FEnv.Tell)
         FEnv.Tell(text);

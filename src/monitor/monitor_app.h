@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,9 +47,16 @@ struct MonitorEnvironment {
     std::function<void(std::function<void(std::optional<int>)>)> ReadCPILevel;
     /// Tells the user something once (tray balloon, else the error stream).
     std::function<void(const QString& text)> Tell;
-    bool TrayAvailable = true;
+    /// Whether a system tray is there now. Asked at start and then every TrayCheck until there is
+    /// one: a tray often starts after the monitor (at login). None: never an icon.
+    std::function<bool()> TrayAvailable;
+    std::chrono::milliseconds TrayCheck { 2000 };
+    /// A folder that may hold Qt's own translations (Windows: beside the program).
+    QString ToolkitTranslations;
 };
 
+/// The monitor. It gives the application the configurator's look, and follows the records'
+/// language with Qt's own translations and fonts too.
 class MonitorApp final : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +69,8 @@ public:
     void OnMessage(const platform::WindowMessage& message);
 
     QMenu* Menu() const { return FMenu.get(); }
+    /// The tray icon, shown once a tray is there; null without TrayAvailable.
+    QSystemTrayIcon* Tray() const { return FTray.get(); }
     QString ToolTip() const { return FToolTip; }
     QAction* ModeAction(int g) const { return FModes[g]; }
     QAction* ProfileAction(int k) const { return FProfiles[k]; }
@@ -83,6 +93,8 @@ public:
 
 private:
     void Retranslate();
+    void ShowLanguage();
+    void CheckTray();
     void ShowRecords();
     void ChooseMode(int g);
     void ChooseProfile(int k);
@@ -119,6 +131,8 @@ private:
     std::unique_ptr<platform::FocusWatcher> FWatcher;
     std::unique_ptr<QSocketNotifier> FWatcherNotifier;
     QTimer* FTickTimer = nullptr;
+    QTimer* FTrayCheck = nullptr; // runs until a tray is there
+    bool FTrayFound = false; // the last check found a tray
     QTimer* FCPIPoll = nullptr;
     QTimer* FCPIHide = nullptr;
     std::unique_ptr<QLabel> FCPIDisplay;
@@ -127,6 +141,7 @@ private:
     bool FCPIAsked = false; // a read is on its way
     unsigned FCPIEpoch = 0; // a read asked before the last reload says nothing about now
     bool FConfiguratorWasRunning = false;
+    std::string FLanguageShown; // the language Qt's texts and the fonts are in
     std::array<bool, 4> FTold {};
 };
 

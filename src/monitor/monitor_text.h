@@ -25,4 +25,10 @@ inline QString Tr(const util::UserText& text)
     return QString::fromStdString(text.Fill(Translate(text.Source)));
 }
 
+/// "name: value" with the language's own colon (Chinese: "：").
+inline QString NameAndValue(const QString& name, const QString& value)
+{
+    return Tr(util::UserText { "%1: %2", { name.toStdString(), value.toStdString() } });
+}
+
 } // namespace bv::monitor_app

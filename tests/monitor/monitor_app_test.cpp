@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <memory>
@@ -24,56 +26,6 @@ using namespace bv;
 using namespace bv::monitor;
 using namespace bv::monitor_app;
 using namespace bv::test;
-
-namespace {
-
-class FakeSwitching final : public MonitorSwitching {
-public:
-    explicit FakeSwitching(MonitorRecords& r)
-        : records(r)
-    {
-    }
-    int CurrentMode() const override { return records.Mode; }
-    int CurrentProfile() const override { return records.CurrentProfile(); }
-    bool ConfiguratorRunning() const override { return configurator; }
-    bool SwitchProfile(int k) override
-    {
-        profiles.push_back(k);
-        if (!error.empty())
-            return false;
-        records.ModeProfiles[records.Mode] = k;
-        return true;
-    }
-    bool SwitchMode(int g) override
-    {
-        modes.push_back(g);
-        if (!error.empty())
-            return false;
-        records.Mode = g;
-        return true;
-    }
-    bool EditProfile(int k, const ProfileEdit& edit) override
-    {
-        edits.push_back(k);
-        if (!error.empty())
-            return false;
-        auto config = std::make_unique<TMOUSECONFIGINFO>();
-        WriteProfileApplications(*config, records.Applications[k]);
-        config->UseCPIOnScreenFlyShow = records.CPIOnScreen[k];
-        edit(*config);
-        records.Applications[k] = ReadProfileApplications(*config);
-        records.CPIOnScreen[k] = config->UseCPIOnScreenFlyShow != 0;
-        return true;
-    }
-    util::UserText LastError() const override { return { error, {} }; }
-
-    MonitorRecords& records;
-    bool configurator = false;
-    std::string error;
-    std::vector<int> profiles, modes, edits;
-};
-
-} // namespace
 
 class MonitorAppTest : public QObject {
     Q_OBJECT
@@ -88,6 +40,7 @@ class MonitorAppTest : public QObject {
     bool watcherFails = false;
     bool autostart = false;
     bool autostartFails = false;
+    bool trayAvailable = false;
     QStringList browsed, running; // what the program choosers answer, front first
 
     MonitorEnvironment environment()
@@ -121,7 +74,8 @@ class MonitorAppTest : public QObject {
         env.Tell = [this](const QString& text) { told << text; };
         env.Programs.Browse = [this](QWidget*) { return browsed.isEmpty() ? QString() : browsed.takeFirst(); };
         env.Programs.PickRunning = [this](QWidget*) { return running.isEmpty() ? QString() : running.takeFirst(); };
-        env.TrayAvailable = false;
+        env.TrayAvailable = [this] { return trayAvailable; };
+        env.TrayCheck = std::chrono::milliseconds(10);
         return env;
     }
 
@@ -137,7 +91,7 @@ private slots:
         told.clear();
         focus = nullptr;
         watchersStarted = 0;
-        watcherFails = autostart = autostartFails = false;
+        watcherFails = autostart = autostartFails = trayAvailable = false;
         browsed.clear();
         running.clear();
     }
@@ -166,6 +120,60 @@ private slots:
         app.OnMessage({ platform::MSG_SETTINGS_CHANGED, 0, 0 });
         QCOMPARE(told.size(), 2);
         QVERIFY(app.ProfileAction(4)->isChecked());
+    }
+
+    void theIconShowsOnceATrayIsThereEvenOneThatStartsLater()
+    {
+        MonitorApp late(environment());
+        QVERIFY(!late.Tray()->isVisible());
+        QCOMPARE(told.size(), 1); // said once, on the error stream
+        trayAvailable = true; // the panel starts after the monitor, as at login
+        QTRY_VERIFY(late.Tray()->isVisible());
+        QCOMPARE(late.Tray()->toolTip(), late.ToolTip());
+
+        MonitorApp early(environment());
+        QVERIFY(early.Tray()->isVisible());
+        QCOMPARE(told.size(), 1);
+    }
+
+    void theLanguageReachesQtsTextsThePunctuationAndTheLook_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<QString>("cpi");
+        QTest::addColumn<QString>("qtCancel"); // Qt's own dialogs, the file chooser among them
+        QTest::newRow("en") << 0 << QStringLiteral("bvmon\nMode 2: PROFILE3") << QStringLiteral("CPI level 3: 1750 CPI")
+                            << QStringLiteral("Cancel");
+        QTest::newRow("zh_CN") << 1 << QStringLiteral("bvmon\n模式 2：配置文件3")
+                               << QStringLiteral("CPI 档位 3：1750 CPI") << QStringLiteral("取消");
+        QTest::newRow("zh_TW") << 2 << QStringLiteral("bvmon\n模式 2：設定檔3")
+                               << QStringLiteral("CPI 段位 3：1750 CPI") << QStringLiteral("取消");
+    }
+
+    void theLanguageReachesQtsTextsThePunctuationAndTheLook()
+    {
+        QFETCH(int, language);
+        records.Language = language;
+        records.CPIOnScreen[2] = true; // mode 2 uses profile 3
+        records.Levels[2][2] = { 1750, 1750, 1 };
+        int level = 1, reads = 0;
+        MonitorEnvironment env = environment();
+        env.ReadCPILevel = [&](std::function<void(std::optional<int>)> done) {
+            ++reads;
+            done(level);
+        };
+        MonitorApp app(std::move(env));
+        QTEST(app.ToolTip(), "toolTip");
+        QTRY_VERIFY(reads >= 1); // the first read is the starting point
+        level = 2;
+        QTRY_VERIFY(app.CPIDisplay()->isVisible());
+        QTEST(app.CPIDisplay()->text(), "cpi");
+
+        const QDialogButtonBox standard(QDialogButtonBox::Cancel);
+        QTEST(standard.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), "qtCancel");
+        app.ApplicationsAction()->trigger();
+        QVERIFY(app.Applications());
+        QVERIFY(app.Applications()->palette().color(QPalette::Window).lightness() < 64); // the configurator's look
     }
 
     void menuSwitchesUnlessTheConfiguratorRuns()

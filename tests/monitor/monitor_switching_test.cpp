@@ -77,7 +77,6 @@ class MonitorSwitchingTest : public QObject {
         env.ReadCPILevel
             = [this](std::function<void(std::optional<int>)> done) { switching->ReadCPILevel(std::move(done)); };
         env.Tell = [this](const QString& text) { told << text; };
-        env.TrayAvailable = false;
         return env;
     }
 

@@ -47,9 +47,10 @@ public:
         std::free(r);
         return a;
     }
-    void announceActiveWindow()
+    void announceActiveWindow() { announce(active); }
+    void announce(xcb_atom_t feature)
     {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, supported, XCB_ATOM_ATOM, 32, 1, &active);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, supported, XCB_ATOM_ATOM, 32, 1, &feature);
         xcb_flush(c);
     }
     void withdrawAnnouncement()
@@ -68,6 +69,12 @@ public:
         xcb_map_window(c, w);
         xcb_flush(c);
         return w;
+    }
+    void set(xcb_window_t w, const char* property, xcb_atom_t type, int format, const void* data, std::size_t count)
+    {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(property), type, static_cast<std::uint8_t>(format),
+            static_cast<std::uint32_t>(count), data);
+        xcb_flush(c);
     }
     void activate(xcb_window_t w)
     {
@@ -181,4 +188,77 @@ TEST(X11FocusWatcher, PropertyValuesAndExeLinksAreReadWithCare)
     EXPECT_EQ(SingleCardinal(32, std::span<const std::uint8_t>(four, 3)), std::nullopt);
     EXPECT_EQ(ProgramFromExeLink("/opt/game/game (deleted)"), "/opt/game/game");
     EXPECT_EQ(ProgramFromExeLink(" (deleted)"), " (deleted)");
+}
+
+TEST(X11ProgramWindows, ListTheWindowManagersClientsWithProgramTitleAndIcon)
+{
+    FakeWindowManager wm;
+    ASSERT_TRUE(wm.ok()) << "no X display (run under xvfb-run)";
+    Child child;
+    ASSERT_GT(child.pid, 0);
+    const std::string sleep = std::filesystem::canonical("/proc/" + std::to_string(child.pid) + "/exe").string();
+
+    const xcb_window_t game = wm.window(static_cast<std::uint32_t>(child.pid));
+    const std::string title = "Spiel \u2013 l\u00e4uft";
+    wm.set(game, "_NET_WM_NAME", wm.atom("UTF8_STRING"), 8, title.data(), title.size());
+    wm.set(game, "WM_NAME", XCB_ATOM_STRING, 8, "ignored", 7);
+    // A small icon, the one nearest the list's size, and a damaged one that claims more than it has.
+    std::vector<std::uint32_t> icons { 16, 16 };
+    icons.insert(icons.end(), 16 * 16, 0xFF00FF00u);
+    icons.insert(icons.end(), { 32, 32 });
+    icons.insert(icons.end(), 32 * 32, 0xFFFF0000u);
+    icons.insert(icons.end(), { 32, 32, 1, 2, 3 });
+    wm.set(game, "_NET_WM_ICON", XCB_ATOM_CARDINAL, 32, icons.data(), icons.size());
+    const xcb_window_t old = wm.window(0);
+    wm.set(old, "WM_NAME", XCB_ATOM_STRING, 8, "caf\xe9", 4); // Latin-1
+    (void)wm.window(static_cast<std::uint32_t>(child.pid)); // mapped, but no client of the window manager
+    const xcb_window_t clients[] = { game, old };
+    wm.set(wm.root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, 32, clients, 2);
+    wm.announce(wm.atom("_NET_CLIENT_LIST"));
+
+    const ProgramWindowList list = ListProgramWindows();
+    EXPECT_EQ(list.Error, "");
+    ASSERT_EQ(list.Windows.size(), 2u);
+    EXPECT_EQ(list.Windows[0].Pid, static_cast<std::uint32_t>(child.pid));
+    EXPECT_EQ(list.Windows[0].Program, sleep);
+    EXPECT_EQ(list.Windows[0].Title, title);
+    EXPECT_EQ(list.Windows[0].Icon.Width, 32);
+    ASSERT_EQ(list.Windows[0].Icon.Pixels.size(), 32u * 32u);
+    EXPECT_EQ(list.Windows[0].Icon.Pixels.front(), 0xFFFF0000u);
+    EXPECT_EQ(list.Windows[1].Pid, 0u);
+    EXPECT_EQ(list.Windows[1].Program, "");
+    EXPECT_EQ(list.Windows[1].Title, "caf\u00e9");
+    EXPECT_TRUE(list.Windows[1].Icon.Pixels.empty());
+
+    wm.withdrawAnnouncement();
+    const ProgramWindowList unlisted = ListProgramWindows();
+    EXPECT_TRUE(unlisted.Windows.empty());
+    EXPECT_NE(unlisted.Error.find("_NET_CLIENT_LIST"), std::string::npos) << unlisted.Error;
+}
+
+TEST(X11ProgramWindows, TheIconNearestTheSizeIsTakenAndDamagedValuesAreNot)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> value;
+        int size;
+        int width, height; // 0: no icon
+    };
+    const Case cases[] = {
+        { "nothing", {}, 32, 0, 0 },
+        { "a size alone", { 2, 2 }, 32, 0, 0 },
+        { "an empty entry", { 0, 0 }, 32, 0, 0 },
+        { "one whole entry", { 2, 1, 7, 7 }, 32, 2, 1 },
+        { "the nearer of two", { 1, 1, 7, 2, 2, 7, 7, 7, 7 }, 1, 1, 1 },
+        { "the larger on a tie", { 1, 1, 7, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 7 }, 2, 3, 3 },
+        { "a short entry after a whole one", { 1, 1, 7, 4, 4, 7 }, 4, 1, 1 },
+        { "sizes that overflow", { 0xFFFFFFFFu, 0xFFFFFFFFu, 7 }, 32, 0, 0 },
+        { "larger than any list shows", { 4096, 1, 7 }, 32, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        const WindowIcon icon = PickWindowIcon(c.value, c.size);
+        EXPECT_EQ(icon.Width, c.width) << c.what;
+        EXPECT_EQ(icon.Height, c.height) << c.what;
+        EXPECT_EQ(icon.Pixels.size(), static_cast<std::size_t>(c.width * c.height)) << c.what;
+    }
 }

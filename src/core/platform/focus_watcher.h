@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace bv::platform {
 
@@ -38,6 +39,36 @@ struct FocusWatchStart {
 /// Starts watching on this system's display (X11: $DISPLAY). Must run on the thread that handles
 /// the events (Windows: one with a message loop).
 [[nodiscard]] FocusWatchStart StartFocusWatcher(FocusWatcher::Handler handler);
+
+/// A window's icon: ARGB pixels (0xAARRGGBB), row by row. Empty when the window has none.
+struct WindowIcon {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint32_t> Pixels;
+};
+
+/// A top-level window of a program, for choosing a program to follow.
+struct ProgramWindow {
+    std::uint32_t Pid = 0; // 0 when the window does not say which process owns it
+    std::string Program; // as the focus watcher reports it; empty when it cannot be read
+    std::string Title; // UTF-8; empty when the window has none
+    WindowIcon Icon;
+};
+
+struct ProgramWindowList {
+    std::vector<ProgramWindow> Windows;
+    std::string Error; // why the windows cannot be listed here, for the user
+};
+
+/// The programs that have a window open now. X11: the window manager's _NET_CLIENT_LIST with each
+/// window's _NET_WM_PID, _NET_WM_NAME (else WM_NAME) and _NET_WM_ICON. Windows: every running
+/// program, without title or icon.
+[[nodiscard]] ProgramWindowList ListProgramWindows();
+
+/// The icon of a _NET_WM_ICON value (width, height, then width × height pixels, repeated) whose
+/// size is closest to `size`, the larger one on a tie; empty when no entry is whole. Exposed for
+/// the fuzz target.
+[[nodiscard]] WindowIcon PickWindowIcon(std::span<const std::uint32_t> value, int size);
 
 /// The value of a 32-bit X11 property holding one item (a window or a process ID): nullopt unless
 /// the reply has format 32 and at least one item. Exposed for the fuzz target.

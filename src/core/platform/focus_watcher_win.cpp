@@ -81,4 +81,16 @@ FocusWatchStart StartFocusWatcher(FocusWatcher::Handler handler)
     return start;
 }
 
+ProgramWindowList ListProgramWindows()
+{
+    // The running programs, as the picker listed them before: no titles or icons yet.
+    ProgramWindowList list;
+    for (std::string& program : RunningPrograms()) {
+        ProgramWindow w;
+        w.Program = std::move(program);
+        list.Windows.push_back(std::move(w));
+    }
+    return list;
+}
+
 } // namespace bv::platform
