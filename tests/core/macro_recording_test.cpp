@@ -57,8 +57,8 @@ constexpr int P = 1, R = 0, D = kActionDelay, K = kActionKey;
 
 TEST(MacroRecording, DelayOptionsShapeTheActions)
 {
-    // A held 2 s, a gap of 3 ms, B tapped, right Ctrl (extended) after 40 s.
-    const TMacroKeyHookList rec = { key('A', P), delay(2000), key('A', R), delay(3), key('B', P), delay(120),
+    // A held 2 s, a gap of 3 ms, B tapped for 125 ms, right Ctrl (extended) after 40 s.
+    const TMacroKeyHookList rec = { key('A', P), delay(2004), key('A', R), delay(3), key('B', P), delay(125),
         key('B', R), delay(40000), key(0xA3, P, 1), delay(1), key(0xA3, R, 1) };
     struct Case {
         const char* name;
@@ -67,11 +67,11 @@ TEST(MacroRecording, DelayOptionsShapeTheActions)
         int autoAddDelay;
     };
     const Case cases[] = {
-        { "recorded delays, at least 10 ms", { true, std::nullopt, 0 },
+        { "recorded delays as the mouse plays them, at least 10 ms", { true, std::nullopt, 0 },
             { { K, P, 'A' }, { D, 0, 2000 }, { K, R, 'A' }, { D, 0, 10 }, { K, P, 'B' }, { D, 0, 120 }, { K, R, 'B' },
                 { D, 0, 40000 }, { K, P, 256 + 0xA3 }, { D, 0, 10 }, { K, R, 256 + 0xA3 } },
             1 },
-        { "default delay replaces each recorded one", { true, std::uint16_t(50), 0 },
+        { "default delay replaces each recorded one", { true, std::uint16_t(47), 0 },
             { { K, P, 'A' }, { D, 0, 50 }, { K, R, 'A' }, { D, 0, 50 }, { K, P, 'B' }, { D, 0, 50 }, { K, R, 'B' },
                 { D, 0, 50 }, { K, P, 256 + 0xA3 }, { D, 0, 50 }, { K, R, 256 + 0xA3 } },
             1 },

@@ -10,6 +10,7 @@
 #include "device/config_image.h"
 #include "keys/uiStdCmd.h"
 #include "mainwindow/MainConfig.h"
+#include "menu_checks.h"
 #include "settings/record_text.h"
 #include "toolkit/caption_button.h"
 #include "toolkit/function_menu.h"
@@ -105,6 +106,7 @@ private slots:
     void initTestCase() { UseProgramLook(); }
     void init() { TuiMenuEx::SetSelectedMenuID(0); }
     void eachSlotOpensItsMenuBesideItWithItsFunctionSelected();
+    void eachMenuChecksOnlyTheFunctionOfItsSlot();
     void plainFunctionsAreStoredAndCaptioned_data();
     void plainFunctionsAreStoredAndCaptioned();
     void captureDialogsStoreOnlyOnOK();
@@ -149,6 +151,58 @@ void ButtonAssignmentTest::eachSlotOpensItsMenuBesideItWithItsFunctionSelected()
     QCOMPARE(preselected(Control<FunctionMenu>(w, "uiMenuEx2Popup")), 2u);
     Control<FunctionMenu>(w, "uiMenuEx2Popup")->CloseMenu();
     QVERIFY(!w->SettingsChanged);
+}
+
+void ButtonAssignmentTest::eachMenuChecksOnlyTheFunctionOfItsSlot()
+{
+    WindowRig rig;
+    auto w = rig.Start();
+    w->show();
+    // Pop-ups stay open only over an active window.
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    setMacros(*w, *rig.dm, { "m0", "m1", "m2", "m3" });
+    FunctionMenu* buttons = Control<FunctionMenu>(w, "uiMenuEx1Popup");
+
+    // Functions chosen inside sub-menus and at the top, slot after slot.
+    rig.dialogs.FireKeyAnswers = { TFIREKEYINFO { 3, 30 } };
+    choose(Control<CaptionButton>(w, "BtnSet3"), buttons, 1105); // Macro<m3>
+    choose(Control<CaptionButton>(w, "BtnSet4"), buttons, 1005); // Volume Up
+    choose(Control<CaptionButton>(w, "BtnSet5"), buttons, 15); // Fire Key...
+    choose(Control<CaptionButton>(w, "BtnSet6"), buttons, 802); // Copy
+    choose(Control<CaptionButton>(w, "BtnSet8"), Control<FunctionMenu>(w, "uiMenuEx2Popup"), 3); // Volume +
+    // A button whose macro was deleted is disabled without a menu ID.
+    DisableButtonFunction(rig.dm->CurrentProfileInfo().ConfigInfo.ButtonFuncInfo[6]);
+    rig.dm->SaveBackToCurrentProfileInfo();
+
+    const struct {
+        const char* slot;
+        const char* menu;
+        std::vector<std::uint32_t> checked;
+    } menus[] = {
+        { "BtnSet3", "uiMenuEx1Popup", { 1105 } }, // Macro<m3>
+        { "BtnSet4", "uiMenuEx1Popup", { 1005 } }, // Volume Up
+        { "BtnSet5", "uiMenuEx1Popup", { 15 } }, // Fire Key...
+        { "BtnSet6", "uiMenuEx1Popup", { 802 } }, // Copy
+        { "BtnSet7", "uiMenuEx1Popup", { 16 } }, // Disable
+        { "BtnSet1", "uiMenuExLRBUTTONPopup", { 1 } }, // Click
+        { "BtnSet8", "uiMenuEx2Popup", { 3 } }, // Volume +
+        { "Btnset9", "uiMenuEx2Popup", { 2 } }, // Wheel Down
+        { "BtnLoadProfile", "uiMenuEx3Popup", {} }, // PRESET acts; it has no state to show
+    };
+    // Twice round: each menu is opened after every other one was.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& s : menus) {
+            Control<CaptionButton>(w, s.slot)->click();
+            FunctionMenu* menu = Control<FunctionMenu>(w, s.menu);
+            QVERIFY2(menu->IsShown(), s.slot);
+            QVERIFY(QTest::qWaitForWindowExposed(menu->OpenLevel(0)));
+            const std::vector<std::uint32_t> checked = CheckedMenuItems(*menu);
+            QStringList shown;
+            for (std::uint32_t id : checked)
+                shown << QString::number(id);
+            QVERIFY2(checked == s.checked, qPrintable(QString("%1 checks %2").arg(s.slot, shown.join(' '))));
+            menu->CloseMenu();
+        }
 }
 
 void ButtonAssignmentTest::plainFunctionsAreStoredAndCaptioned_data()
@@ -295,8 +349,7 @@ void ButtonAssignmentTest::dialogResultsFollowTheAssignmentRules()
     QCOMPARE(d.Calls[0].Text, "The mouse cannot send the key " + QString::fromStdString(GetKeyName(0xA6, 0)) + ".");
     QVERIFY(std::memcmp(&button(*rig.dm, 3), &before, sizeof before) == 0);
 
-    // OK in the combination dialog before any key was pressed keeps what it opened with; for a slot
-    // that had no combination that is none, and it is stored like any other.
+    // A combination without a key (the dialog offers OK only with one) is stored like any other.
     d.ComboKeyAnswers = { TCOMBOKEYINFO {} };
     choose(slot5, menu, 7);
     QCOMPARE(d.Calls.size(), std::size_t(1));
@@ -343,7 +396,7 @@ void ButtonAssignmentTest::macrosFromTheSubMenuAndTheirLimit()
              Control<CaptionButton>(w, "BtnSet7") })
         choose(slot, Control<FunctionMenu>(w, "uiMenuEx1Popup"), 1102);
     QVERIFY(rig.dialogs.Calls.empty());
-    QCOMPARE(Control<CaptionButton>(w, "BtnSet7")->text(), QString("Macro #1"));
+    QCOMPARE(Control<CaptionButton>(w, "BtnSet7")->text(), QString("Macro<m0>"));
     QCOMPARE(RecordText(button(*rig.dm, 6).MacroKeyInfo.szMacroName), std::string("m0"));
     QCOMPARE(int(storedCurrent(*rig.dm)->ConfigInfo.ButtonFuncInfo[6].DeviceCode), 17);
     QCOMPARE(w->Buttons().CurrentMacro(), 0);
@@ -354,7 +407,7 @@ void ButtonAssignmentTest::macrosFromTheSubMenuAndTheirLimit()
     choose(Control<CaptionButton>(w, "BtnSet5"), Control<FunctionMenu>(w, "uiMenuEx1Popup"), 1104);
     choose(Control<CaptionButton>(w, "BtnSet6"), Control<FunctionMenu>(w, "uiMenuEx1Popup"), 1105);
     choose(Control<CaptionButton>(w, "BtnSet7"), Control<FunctionMenu>(w, "uiMenuEx1Popup"), 1106);
-    QCOMPARE(Control<CaptionButton>(w, "BtnSet7")->text(), QString("Macro #5"));
+    QCOMPARE(Control<CaptionButton>(w, "BtnSet7")->text(), QString("Macro<m4>"));
     QVERIFY(rig.dialogs.Calls.empty());
     TBUTTONFUNCINFO& beyond = rig.dm->CurrentProfileInfo().ConfigInfo.ButtonFuncInfo[7];
     beyond.FuncKind = kFuncKindMacro;
@@ -363,7 +416,7 @@ void ButtonAssignmentTest::macrosFromTheSubMenuAndTheirLimit()
     // Slot 2 going from m0 (on no other slot) to m5 (already counted) keeps five: allowed.
     choose(Control<CaptionButton>(w, "BtnSet3"), Control<FunctionMenu>(w, "uiMenuEx1Popup"), 1107);
     QVERIFY(rig.dialogs.Calls.empty());
-    QCOMPARE(Control<CaptionButton>(w, "BtnSet3")->text(), QString("Macro #6"));
+    QCOMPARE(Control<CaptionButton>(w, "BtnSet3")->text(), QString("Macro<m5>"));
     // Back to m0 while m5 stays on the entry beyond would make six: refused, the slot keeps m5.
     choose(Control<CaptionButton>(w, "BtnSet3"), Control<FunctionMenu>(w, "uiMenuEx1Popup"), 1102);
     QCOMPARE(rig.dialogs.Calls.size(), std::size_t(1));
@@ -372,7 +425,7 @@ void ButtonAssignmentTest::macrosFromTheSubMenuAndTheirLimit()
     QCOMPARE(rig.dialogs.Calls[0].SecondLine, QString());
     QCOMPARE(button(*rig.dm, 2).MenuID, 1107u);
     QCOMPARE(storedCurrent(*rig.dm)->ConfigInfo.ButtonFuncInfo[2].MenuID, 1107u);
-    QCOMPARE(Control<CaptionButton>(w, "BtnSet3")->text(), QString("Macro #6"));
+    QCOMPARE(Control<CaptionButton>(w, "BtnSet3")->text(), QString("Macro<m5>"));
 }
 
 void ButtonAssignmentTest::macroManagerEditsTheListAndButtonsFollow()
@@ -411,7 +464,7 @@ void ButtonAssignmentTest::macroManagerEditsTheListAndButtonsFollow()
         QCOMPARE(RecordText(kept.MacroKeyInfo.szMacroName), std::string("b"));
     }
     QCOMPARE(Control<CaptionButton>(w, "BtnSet3")->text(), QString("Disable"));
-    QCOMPARE(Control<CaptionButton>(w, "BtnSet4")->text(), QString("Macro #1"));
+    QCOMPARE(Control<CaptionButton>(w, "BtnSet4")->text(), QString("Macro<b>"));
     QCOMPARE(w->Buttons().CurrentMacro(), 0);
     const auto& subs = w->uiMenuEx1.Items()[kMacroMenuPosition - 1].SubItems;
     QCOMPARE(int(subs.size()), 2);
@@ -422,7 +475,7 @@ void ButtonAssignmentTest::macroManagerEditsTheListAndButtonsFollow()
     choose(Control<CaptionButton>(w, "BtnSet7"), Control<FunctionMenu>(w, "uiMenuEx1Popup"), 1101);
     QCOMPARE(d.MacroEditorCalls.back().CurrentMacro, -1);
     QCOMPARE(button(*rig.dm, 6).MenuID, 1103u);
-    QCOMPARE(Control<CaptionButton>(w, "BtnSet7")->text(), QString("Macro #2"));
+    QCOMPARE(Control<CaptionButton>(w, "BtnSet7")->text(), QString("Macro<c>"));
 
     // Every macro deleted: the slot that opened the editor and every macro button are disabled.
     d.MacroAnswers = { editedMacros({}, -1) };

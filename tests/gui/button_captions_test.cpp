@@ -62,6 +62,9 @@ void ButtonCaptionsTest::captionOfEachKindOfFunction()
     TBUTTONFUNCINFO singleUnset = Entry(0, 6); // chosen but its key never captured
     TBUTTONFUNCINFO macro = Entry(kMacroMenuRow, 1104);
     macro.MacroKeyInfo.nMacroIndex = 2;
+    SetRecordText(macro.MacroKeyInfo.szMacroName, "Reload");
+    TBUTTONFUNCINFO longName = macro;
+    SetRecordText(longName.MacroKeyInfo.szMacroName, "Reload fast");
     TBUTTONFUNCINFO manager = Entry(kMacroMenuRow, 11);
     struct Case {
         TBUTTONFUNCINFO Entry;
@@ -73,8 +76,9 @@ void ButtonCaptionsTest::captionOfEachKindOfFunction()
         { Entry(12, 805), 805, "Find" },
         { single, 6, "<" + QString::fromStdString(GetKeyName(0x70, 0)) + ">" },
         { singleUnset, 6, "Single Key" },
-        { macro, 1104, "Macro #3" },
-        { manager, 11, "Macro #1" },
+        { macro, 1104, "Macro<Reload>" },
+        { longName, 1104, QString::fromUtf8("Macro<Reload \u2026>") },
+        { manager, 11, "Macro<>" },
         { Entry(0, 0), 0, "" },
     };
     for (const Case& c : cases)

@@ -4,6 +4,7 @@
 #include "gui_fixture.h"
 
 #include "mainwindow/button_menus.h"
+#include "menu_checks.h"
 #include "toolkit/function_menu.h"
 #include "toolkit/theme.h"
 #include "toolkit/translation.h"
@@ -110,7 +111,8 @@ private slots:
     void init() { TuiMenuEx::SetSelectedMenuID(0); }
     void mouseChoosesInSubMenu();
     void keysMoveTheSelectionButNeverChoose();
-    void preselectionFollowsTheLastGivenID();
+    void preselectionIsTheItemShownFor();
+    void checksOnlyTheItemShownForAtEveryDepth();
     void dismissalRaisesNoItemEvent_data();
     void dismissalRaisesNoItemEvent();
     void popupStaysOnTheScreen_data();
@@ -250,16 +252,16 @@ void FunctionMenuTest::keysMoveTheSelectionButNeverChoose()
     QCOMPARE(rig.events, std::vector<std::uint32_t> { 1006 });
 }
 
-void FunctionMenuTest::preselectionFollowsTheLastGivenID()
+void FunctionMenuTest::preselectionIsTheItemShownFor()
 {
     MenuRig rig;
     rig.Popup(5);
     QCOMPARE(selectedRows(rig.Level(0)), std::vector<int> { 4 });
     rig.menu.CloseMenu();
 
-    // A sub-item's ID: the root shows its last row, the sub-menu the item.
+    // A sub-item's ID: the root shows nothing selected, the sub-menu the item.
     rig.Popup(802);
-    QCOMPARE(selectedRows(rig.Level(0)), std::vector<int> { 4 });
+    QVERIFY(selectedRows(rig.Level(0)).empty());
     hover(rig.Level(0), 7);
     QCOMPARE(selectedRows(rig.Level(1)), std::vector<int> { 1 });
     rig.menu.CloseMenu();
@@ -270,16 +272,54 @@ void FunctionMenuTest::preselectionFollowsTheLastGivenID()
     QVERIFY(selectedRows(rig.Level(0)).empty());
     rig.menu.CloseMenu();
 
-    // A menu shown without an ID uses the one last given to any menu.
+    // Each menu shows its own ID; one shown without an ID selects nothing.
     FunctionMenu wheel, primary;
     LoadMenuTree(wheel.Menu(), MenuTree(WheelMenuCaptions()));
     LoadMenuTree(primary.Menu(), MenuTree(PrimaryButtonMenuCaptions()));
     wheel.ShowMainMenu(2, rig.slot, MenuPlacement::RightCenter);
+    QCOMPARE(selectedRows(wheel.OpenLevel(0)), std::vector<int> { 1 });
     wheel.CloseMenu();
     primary.ShowMainMenu(rig.slot, MenuPlacement::RightCenter);
-    QCOMPARE(selectedRows(primary.OpenLevel(0)), std::vector<int> { 1 });
+    QVERIFY(selectedRows(primary.OpenLevel(0)).empty());
     QCOMPARE(primary.OpenLevel(0)->height(), 2 * 40 + 5); // no custom parameters
     primary.CloseMenu();
+}
+
+void FunctionMenuTest::checksOnlyTheItemShownForAtEveryDepth()
+{
+    // One menu shared by slots with different functions: after a choice anywhere, the next
+    // showing checks the item it is shown for, at whatever depth, and nothing else.
+    MenuTree tree(ButtonMenuCaptions());
+    tree.SetSubItems(kMacroMenuPosition, { "Macro Manager", "Macro<m0>", "Macro<m1>", "Macro<m2>", "Macro<m3>" });
+    MenuRig rig(tree);
+    // A third level, under "Advanced" > "Run".
+    TuiMenuItemsEx& run = rig.menu.Items().Items(8)->SubItems().Items(3)->SubItems();
+    run.Add().Caption = "Run A"; // 90401
+    run.Add().Caption = "Run B"; // 90402
+
+    using Checked = std::vector<std::uint32_t>;
+    const struct {
+        std::uint32_t choice;
+        std::optional<std::int64_t> shownFor;
+        Checked checked;
+    } steps[] = {
+        { 15, 1105, { 1105 } }, // "Fire Key..." chosen, shown for Macro<m3>
+        { 1105, 1005, { 1005 } }, // Macro<m3> chosen, shown for "Volume Up"
+        { 1005, 15, { 15 } },
+        { 90402, 802, { 802 } },
+        { 802, 90401, { 90401 } },
+        { 90401, 904, {} }, // an item with sub-items is never drawn checked
+        { 1102, std::nullopt, {} }, // an action menu checks nothing
+        { 3, 0, {} },
+    };
+    for (const auto& s : steps) {
+        rig.Popup(s.choice);
+        QVERIFY(rig.menu.ChooseItem(s.choice));
+        rig.Popup(s.shownFor);
+        QVERIFY(QTest::qWaitForWindowExposed(rig.Level(0)));
+        QCOMPARE(gui::test::CheckedMenuItems(rig.menu), s.checked);
+        rig.menu.CloseMenu();
+    }
 }
 
 void FunctionMenuTest::dismissalRaisesNoItemEvent_data()

@@ -73,6 +73,15 @@ public:
         return answer;
     }
 
+    struct Notice {
+        QString Title, Text, Details;
+    };
+    std::vector<Notice> Notices;
+    void ShowNotice(QWidget*, const QString& title, const QString& text, const QString& details) override
+    {
+        Notices.push_back({ title, text, details });
+    }
+
     // The capture dialogs: each answers with the front of its script, or CANCEL when that is
     // empty; the records given are kept.
     std::deque<std::optional<TSINGLEKEYINFO>> SingleKeyAnswers;
@@ -116,13 +125,14 @@ public:
         TMACROKEYINFOLIST Macros;
         int CurrentMacro;
         std::string MacroFolder;
+        int TargetButton;
     };
     std::deque<std::optional<MacroEditorResult>> MacroAnswers;
     std::vector<MacroEditorCall> MacroEditorCalls;
-    std::optional<MacroEditorResult> EditMacros(
-        QWidget*, const TMACROKEYINFOLIST& macros, int currentMacro, const std::string& macroFolder) override
+    std::optional<MacroEditorResult> EditMacros(QWidget*, const TMACROKEYINFOLIST& macros, int currentMacro,
+        const std::string& macroFolder, int targetButton) override
     {
-        MacroEditorCalls.push_back({ macros, currentMacro, macroFolder });
+        MacroEditorCalls.push_back({ macros, currentMacro, macroFolder, targetButton });
         return next(MacroAnswers);
     }
 
@@ -180,6 +190,7 @@ class RecordingMouseSettings final : public platform::SystemMouseSettings {
 public:
     /// What the pointer speed gets as its answer (the others are always taken).
     platform::SettingResult SpeedAnswer;
+    platform::SettingResult DoubleClickAnswer; // set before the session is made
     /// How often the double-click time was set, and whether any of those calls came on the thread
     /// that made these settings (the window's).
     std::atomic<int> DoubleClickCalls { 0 };
@@ -191,7 +202,7 @@ protected:
         ++DoubleClickCalls;
         if (std::this_thread::get_id() == FMaker)
             DoubleClickOnMakersThread = true;
-        return {};
+        return DoubleClickAnswer;
     }
     platform::SettingResult DoSetMouseAcceleration(const platform::MouseAcceleration&) override { return {}; }
     platform::SettingResult DoSetMouseSpeed(std::int32_t) override { return SpeedAnswer; }

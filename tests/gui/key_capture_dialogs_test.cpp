@@ -89,6 +89,7 @@ private slots:
     void consumerKeysAreMediaFunctionsOrRefused();
     void comboKeyCapturesModifiersAndKeysPressedTogether();
     void comboKeyTextOfAStoredCombination();
+    void okWaitsForAKeyTheMouseCanSend();
     void fireSettingsStartFromTheRecordOrTheDefaults();
     void theRecorderHoldsTheHookOnlyWhileShown();
     void theSeamReturnsARecordOnlyOnOk();
@@ -258,6 +259,92 @@ void KeyCaptureDialogsTest::comboKeyTextOfAStoredCombination()
         TFrmCombo dialog(c.combo, &FKeys->Hook);
         QCOMPARE(dialog.TextCombo->text(), c.expected);
     }
+}
+
+void KeyCaptureDialogsTest::okWaitsForAKeyTheMouseCanSend()
+{
+    // What the dialogs open with: a key the mouse sends, none, or one it cannot send (0x07 has no
+    // usage; BROWSER_BACK is a consumer key of no Media item).
+    const struct {
+        TSINGLEKEYINFO key;
+        bool ok;
+    } singles[] = {
+        { { 'Q', 0 }, true },
+        { { 0xAD, 1 }, true }, // VOLUME_MUTE: the Media menu's
+        { {}, false },
+        { { 0x07, 0 }, false },
+        { { 0xA6, 1 }, false },
+    };
+    for (const auto& c : singles) {
+        TFrmSingleKey dialog(c.key, &FKeys->Hook);
+        const std::unique_ptr<char[]> name(toString(c.key));
+        QVERIFY2(dialog.BTNOK->isEnabled() == c.ok, name.get());
+    }
+    const struct {
+        TCOMBOKEYINFO combo;
+        bool ok;
+    } combos[] = {
+        { { 'C', 0, 0, 0, kModifierCtrl }, true },
+        { { 'A', 0, 'B', 0, 0 }, true },
+        { {}, false },
+        { { 0, 0, 0, 0, kModifierCtrl }, false },
+        { { 0, 0, 'B', 0, kModifierCtrl }, false },
+        { { 'A', 0, 0x07, 0, 0 }, false },
+        { { 0x07, 0, 0, 0, kModifierShift }, false },
+    };
+    for (const auto& c : combos) {
+        TFrmCombo dialog(c.combo, &FKeys->Hook);
+        const std::unique_ptr<char[]> name(toString(c.combo));
+        QVERIFY2(dialog.BTNOK->isEnabled() == c.ok, name.get());
+    }
+
+    // Neither OK nor Enter ends a dialog that holds nothing to send; a key without a usage is
+    // refused like a consumer key, and the key held stays.
+    TFrmSingleKey single(TSINGLEKEYINFO {}, &FKeys->Hook);
+    showActive(single);
+    single.BTNOK->click();
+    QVERIFY(single.isVisible());
+    QVERIFY(!FKeys->Hook.Feed(0x07, 0, 0));
+    QCOMPARE(single.SingleKey(), TSINGLEKEYINFO {});
+    QCOMPARE(single.LabelHint->text(), "The mouse cannot send the key " + keyName(0x07, 0) + ".");
+    QVERIFY(!single.BTNOK->isEnabled());
+    QTest::keyClick(single.windowHandle(), Qt::Key_Return); // captured, never a command
+    QVERIFY(single.isVisible());
+    QCOMPARE(single.SingleKey(), (TSINGLEKEYINFO { 0x0D, 0 }));
+    QVERIFY(single.BTNOK->isEnabled());
+    QVERIFY(!FKeys->Hook.Feed(0x07, 0, 0));
+    QCOMPARE(single.SingleKey(), (TSINGLEKEYINFO { 0x0D, 0 }));
+    QVERIFY(single.BTNOK->isEnabled());
+    single.BTNOK->click();
+    QCOMPARE(single.result(), kMessageOK);
+    QCOMPARE(single.SingleKey(), (TSINGLEKEYINFO { 0x0D, 0 }));
+
+    TFrmCombo combo(TCOMBOKEYINFO {}, &FKeys->Hook);
+    showActive(combo);
+    combo.BTNOK->click();
+    QVERIFY(combo.isVisible());
+    QVERIFY(FKeys->Hook.Feed(0x07, 0, 0));
+    QCOMPARE(combo.ComboKey(), TCOMBOKEYINFO {});
+    QCOMPARE(combo.LabelHint->text(), "The mouse cannot send the key " + keyName(0x07, 0) + ".");
+    QVERIFY(!combo.BTNOK->isEnabled());
+    FKeys->Now += 1000;
+    QVERIFY(FKeys->Hook.Feed('A', 0x1E, 0));
+    QVERIFY(combo.BTNOK->isEnabled());
+    combo.BTNOK->click();
+    QCOMPARE(combo.result(), kMessageOK);
+    QCOMPARE(combo.ComboKey(), (TCOMBOKEYINFO { 'A', 0, 0, 0, 0 }));
+
+    // The fire dialog always holds numbers it can take: an emptied box keeps the value it showed.
+    TFrmFire fire(TFIREKEYINFO { 4, 40 });
+    showActive(fire);
+    QVERIFY(fire.BTNOK->isEnabled());
+    fire.NumBoxFire->setFocus();
+    auto* typing = fire.NumBoxFire->findChild<QLineEdit*>();
+    typing->selectAll();
+    QTest::keyClick(typing, Qt::Key_Delete);
+    fire.BTNOK->click();
+    QCOMPARE(fire.result(), kMessageOK);
+    QCOMPARE(fire.FireKeyInfo(), (TFIREKEYINFO { 4, 40 }));
 }
 
 void KeyCaptureDialogsTest::fireSettingsStartFromTheRecordOrTheDefaults()

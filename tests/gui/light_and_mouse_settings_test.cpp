@@ -38,9 +38,12 @@ private slots:
     void initTestCase() { UseProgramLook(); }
     void breathingClosedTurnsTheLightOffAndHighSpeedBackOn();
     void aSwatchSetsTheColourAndPreviewsIt();
+    void discardingPutsTheStoredLightBackOnTheMouse();
     void reportRateIsStoredWithoutTouchingTheMouse();
     void advancedTabStoresItsValuesAndSetsOnlyTheDoubleClickTimeAtOnce();
     void defaultsRestoreLightAndReportRate();
+    void advancedDefaultsRestoreOnlyThatTab();
+    void aBurstOfRefusedStepsIsToldOnce();
     void trackBarsMoveFromTheKeyboardAndShowTheirValues();
     void theMouseDrawingShowsTheLight();
 };
@@ -99,6 +102,39 @@ void LightAndMouseSettingsTest::aSwatchSetsTheColourAndPreviewsIt()
     QVERIFY(w->SettingsChanged);
     QCOMPARE(
         Control<PictureBox>(w, "ImageLightColor")->Picture().toImage(), w->Light().LightColours()[3].Picture.toImage());
+}
+
+void LightAndMouseSettingsTest::discardingPutsTheStoredLightBackOnTheMouse()
+{
+    for (const char* wayOut : { "BSBTNCANCEL", "BtnClose" }) {
+        WindowRig rig;
+        auto w = rig.Start();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const TLEDCONFIG stored = Config(rig).LEDConfig;
+        QTest::mouseClick(Control<PictureBox>(w, "C4"), Qt::LeftButton);
+        QVERIFY(rig.Settled(*w));
+        QCOMPARE(int(rig.mouse->state().preview[0]), 255 - 96);
+
+        rig.dialogs.Answers = { kMessageCancel }; // do not save
+        QTest::mouseClick(Control<CaptionButton>(w, wayOut), Qt::LeftButton);
+        QVERIFY(rig.Settled(*w));
+        QVERIFY(!w->isVisible());
+        const VirtualMouseState s = rig.mouse->state();
+        QCOMPARE(int(s.preview[0]), 255 - stored.G);
+        QCOMPARE(int(s.preview[1]), 255 - stored.B);
+        QCOMPARE(int(s.preview[2]), 255 - stored.R);
+    }
+    // An edit that showed the mouse nothing sends nothing on the way out.
+    WindowRig rig;
+    auto w = rig.Start();
+    QVERIFY(rig.Settled(*w));
+    const VirtualMouseState before = rig.mouse->state();
+    Control<QRadioButton>(w, "RD500HZ")->click();
+    rig.dialogs.Answers = { kMessageCancel };
+    QVERIFY(w->AskSaveOnCancel());
+    QVERIFY(rig.Settled(*w));
+    QVERIFY(rig.mouse->state() == before);
 }
 
 void LightAndMouseSettingsTest::reportRateIsStoredWithoutTouchingTheMouse()
@@ -184,6 +220,64 @@ void LightAndMouseSettingsTest::defaultsRestoreLightAndReportRate()
     QCOMPARE(int(s.preview[2]), 0); // red, inverted
     QCOMPARE(int(s.preview[3]), 2);
     QCOMPARE(s.memory[kWheelLightAddress] & 0x80, 0x80);
+}
+
+void LightAndMouseSettingsTest::advancedDefaultsRestoreOnlyThatTab()
+{
+    WindowRig rig;
+    auto w = rig.Start();
+    rig.Session().EditCurrentProfile([](TMOUSECONFIGINFO& c) {
+        c.PointerSpeed = 17;
+        c.DoubleClickSpeed = 300;
+        c.PointerAcceleration = 1;
+        c.VWheelSpeed = 9;
+        c.ReportRate = 1000;
+        c.LEDConfig.G = 200;
+    });
+    w->FullRefresh();
+    w->SettingsChanged = false;
+
+    Control<CaptionButton>(w, "BSBTNSYSDEFAULTS")->click();
+    QVERIFY(rig.Settled(*w));
+    const TMOUSECONFIGINFO& c = Config(rig);
+    QCOMPARE(int(c.PointerSpeed), 10);
+    QCOMPARE(int(c.DoubleClickSpeed), 550);
+    QCOMPARE(int(c.PointerAcceleration), 0);
+    QCOMPARE(int(c.VWheelSpeed), 3);
+    QCOMPARE(int(c.ReportRate), 1000); // the other tabs' settings stay
+    QCOMPARE(int(c.LEDConfig.G), 200);
+    QCOMPARE(Control<TrackBar>(w, "TrackBarPointerSpeed")->Value(), 10);
+    QVERIFY(!Control<QCheckBox>(w, "CHKENHANCEPOINTER")->isChecked());
+    QCOMPARE(w->SystemMouseParams.PointerSpeed, 10);
+    QCOMPARE(w->SystemMouseParams.WheelLines, 3);
+    QVERIFY(w->SettingsChanged);
+    // The double-click time reaches the system once the panel settles, as after a drag.
+    QTRY_COMPARE(rig.mouseSettings->Requested().DoubleClickTime.value_or(0), 550u);
+}
+
+void LightAndMouseSettingsTest::aBurstOfRefusedStepsIsToldOnce()
+{
+    WindowRig rig;
+    rig.mouseSettings->DoubleClickAnswer
+        = { platform::SettingStatus::Failed, "dconf: error: Cannot autolaunch D-Bus without X11 $DISPLAY" };
+    auto w = rig.Start();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* bar = Control<TrackBar>(w, "TrackBarDoubleClickSpeed");
+    bar->setFocus();
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(bar, Qt::Key_Right);
+        QTest::qWait(200); // each step rests long enough to reach the system
+    }
+    QTRY_VERIFY(rig.mouseSettings->DoubleClickCalls >= 4);
+    QTRY_COMPARE(int(rig.dialogs.Notices.size()), 1);
+    QTest::qWait(400);
+    QCOMPARE(int(rig.dialogs.Notices.size()), 1);
+    QVERIFY(rig.dialogs.Calls.empty()); // no question with OK and CANCEL
+    const ScriptedDialogs::Notice& notice = rig.dialogs.Notices[0];
+    QVERIFY(notice.Text.contains("Double Click Speed"));
+    QVERIFY(!notice.Text.contains("dconf")); // the system's words are behind Details
+    QVERIFY(notice.Details.contains("dconf: error"));
 }
 
 void LightAndMouseSettingsTest::trackBarsMoveFromTheKeyboardAndShowTheirValues()

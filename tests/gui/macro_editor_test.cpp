@@ -137,6 +137,7 @@ private slots:
     void closingThroughTheWindowManagerAsks();
     void okWritesTheMacroFilesAndHandsTheListBack();
     void cancelAndCloseLeaveTheListAsItWas();
+    void okSaysWhatItGivesTheButton();
     void theSeamReturnsTheListOnlyOnOk();
     void screenshot();
 
@@ -229,7 +230,7 @@ void MacroEditorTest::listShowsMacrosErrorsAndActions()
         (QStringList { "KeyDown:" + keyName(0xA3, 1), "Mouse:Mouse Left Click", "KeyDown:" + keyName(0xA3, 1) }));
     QVERIFY(!w->BtnAutoDelay->isChecked());
     QVERIFY(!w->BtnMacroLoop->isChecked());
-    QCOMPARE(w->BoxMacroLoop->value(), 0);
+    QCOMPARE(w->BoxMacroLoop->value(), 1); // plays once, never "0 loops"
     QVERIFY(!w->BoxMacroLoop->isEnabled());
     QVERIFY(w->BSBTNDELETEMACRO->isEnabled());
 
@@ -419,10 +420,11 @@ void MacroEditorTest::recordingWithTheDelayOptions()
         int fixed;
         QStringList expected;
     } cases[] = {
-        // A held 2 s (repeats add nothing), B pressed 3 ms later and held 120 ms, right Ctrl 40 s later.
+        // A held 2 s (repeats add nothing), B pressed 3 ms later and held 120 ms, right Ctrl 40 s later
+        // and held 15 ms: each delay as the mouse plays it, in steps of 10 ms.
         { "recorded delays", true, false, 0,
             { key('A', P), delay(2000), key('A', R), delay(10), key('B', P), delay(120), key('B', R), delay(40000),
-                key(0xA3, P, 1), delay(15), key(0xA3, R, 1) } },
+                key(0xA3, P, 1), delay(20), key(0xA3, R, 1) } },
         { "default delay", true, true, 50,
             { key('A', P), delay(50), key('A', R), delay(50), key('B', P), delay(50), key('B', R), delay(50),
                 key(0xA3, P, 1), delay(50), key(0xA3, R, 1) } },
@@ -629,7 +631,7 @@ void MacroEditorTest::loopCountAndDelayEditing()
     w->BoxMacroLoop->setValue(300);
     QCOMPARE(loops(0), 255);
     w->BtnMacroLoop->setChecked(false);
-    QCOMPARE(w->BoxMacroLoop->value(), 0);
+    QCOMPARE(w->BoxMacroLoop->value(), 1);
     QCOMPARE(loops(0), 0);
     QCOMPARE(loops(1), 9);
 
@@ -652,7 +654,8 @@ void MacroEditorTest::loopCountAndDelayEditing()
     const struct {
         QString typed;
         int stored;
-    } edits[] = { { "75", 75 }, { "3", 10 }, { "70000", 65535 }, { "", 10 } };
+    } edits[] = { { "70", 70 }, { "75", 80 }, { "64", 60 }, { "3", 10 }, { "70000", 65530 },
+        { "", 10 } }; // as the mouse plays them
     for (const auto& e : edits) {
         QTreeWidgetItem* delayRow = w->ListBoxMacroKey->topLevelItem(2);
         w->ListBoxMacroKey->setCurrentItem(delayRow);
@@ -762,12 +765,64 @@ void MacroEditorTest::cancelAndCloseLeaveTheListAsItWas()
     QCOMPARE(w->result(), kMessageCancel);
     QVERIFY(!std::filesystem::exists(bv::test::fromUtf8(FFolder) / "Alpha.macro"));
 
-    // The title bar's own close asks nothing.
-    auto closed = open(*macroList({ macro("Alpha") }), 0);
+    // The title bar's own close asks nothing while nothing was edited (choosing a macro is no edit)...
+    auto closed = open(*macroList({ macro("Alpha"), macro("Beta") }), 0);
+    closed->ListBoxMacroList->setCurrentRow(1);
     closed->BtnClose->click();
     QVERIFY(!closed->isVisible());
     QCOMPARE(closed->result(), kMessageCancel);
     QCOMPARE(FDialogs->Calls.size(), std::size_t(2));
+
+    // ...and asks as CANCEL does after a recording, a new macro or a changed loop count (while
+    // recording it is disabled).
+    const std::vector<std::pair<const char*, std::function<void(TFrmMacro&)>>> edits {
+        { "recording",
+            [this](TFrmMacro& e) {
+                e.BtnMacroStart->click();
+                QVERIFY(tap('Q', 30));
+                e.BtnMacroStop->click();
+            } },
+        { "new macro",
+            [this](TFrmMacro& e) {
+                answerCreate("Gamma");
+                e.BSBTNNEWMACRO->click();
+            } },
+        { "loops",
+            [](TFrmMacro& e) {
+                e.BtnMacroLoop->setChecked(true);
+                e.BoxMacroLoop->setValue(7);
+            } },
+    };
+    for (const auto& [name, edit] : edits) {
+        auto edited = open(*macroList({ macro("Alpha") }), 0);
+        edit(*edited);
+        const std::size_t asked = FDialogs->Calls.size();
+        FDialogs->Answers = { kMessageCancel };
+        edited->BtnClose->click();
+        QVERIFY2(edited->isVisible(), name);
+        QCOMPARE(FDialogs->Calls.size(), asked + 1);
+        QCOMPARE(FDialogs->Calls.back().Text, QString("Do you want to leave macro manager without saving?"));
+        FDialogs->Answers = { kMessageOK };
+        edited->BtnClose->click();
+        QVERIFY2(!edited->isVisible(), name);
+        QCOMPARE(edited->result(), kMessageCancel);
+    }
+}
+
+void MacroEditorTest::okSaysWhatItGivesTheButton()
+{
+    auto w = open(*macroList({ macro("Alpha"), macro("Beta") }), 1);
+    QVERIFY(w->LabelOkEffect->text().isEmpty()); // opened for no button
+    w->SetTargetButton(4);
+    QCOMPARE(w->LabelOkEffect->text(), QString("OK gives button 4 the macro \"Beta\"."));
+    w->ListBoxMacroList->setCurrentRow(0);
+    QCOMPARE(w->LabelOkEffect->text(), QString("OK gives button 4 the macro \"Alpha\"."));
+    w->BtnOK->click();
+    QCOMPARE(w->Result().CurrentMacro, 0);
+
+    auto empty = open(*macroList({}), -1);
+    empty->SetTargetButton(2);
+    QCOMPARE(empty->LabelOkEffect->text(), QString("OK turns button 2 off: no macro is selected."));
 }
 
 // Alt+F4 during a recording is recorded where the keyboard is grabbed (X11); where the window
@@ -813,7 +868,7 @@ void MacroEditorTest::theSeamReturnsTheListOnlyOnOk()
             else
                 w->BtnClose->click();
         });
-        const std::optional<MacroEditorResult> result = dialogs.EditMacros(nullptr, *given, 1, FFolder);
+        const std::optional<MacroEditorResult> result = dialogs.EditMacros(nullptr, *given, 1, FFolder, 0);
         QCOMPARE(result.has_value(), ok);
         QCOMPARE(std::filesystem::exists(bv::test::fromUtf8(FFolder) / "Beta.macro"), ok);
         if (ok) {

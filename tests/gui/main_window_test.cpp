@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 
 using namespace bv;
@@ -70,6 +72,7 @@ void MakeDistinctiveProfile(TDM& dm)
     macro.MenuID = kMacroMenuIDBase + 1;
     macro.nMenuRow = kMacroMenuRow;
     macro.MacroKeyInfo.nMacroIndex = 1;
+    SetRecordText(macro.MacroKeyInfo.szMacroName, "Grenade throw");
     c.VWheelButtonFuncInfo[1].MenuID = 3; // Volume +
     dm.SaveBackToCurrentProfileInfo();
 }
@@ -98,6 +101,7 @@ private slots:
     void storeFailureOfTheLanguageIsReported();
     void monitorMessagesReachTheWindow();
     void monitorIsRaisedOrStartedOnlyWhenItExists();
+    void everyWayOutAsksAsCancelDoes();
     void closePathsStoreNothingAndAskNothing();
 };
 
@@ -160,7 +164,11 @@ void MainWindowTest::startUpFillsEveryPanelFromTheCurrentProfile()
 
     // Slots.
     QCOMPARE(Control<CaptionButton>(w, "BtnSet4")->text(), QString("<Ctrl+Shi..."));
-    QCOMPARE(Control<CaptionButton>(w, "BtnSet5")->text(), QString("Macro #2"));
+    // A macro slot names its macro, cut on the slot and whole in the hint.
+    QCOMPARE(Control<CaptionButton>(w, "BtnSet5")->text(), QString::fromUtf8("Macro<Grenade\u2026>"));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(Control<CaptionButton>(w, "BtnSet5"), &enter);
+    QCOMPARE(Control<CaptionButton>(w, "BtnSet5")->toolTip(), QString("Macro<Grenade throw>"));
     QCOMPARE(Control<CaptionButton>(w, "Btnset9")->text(), QString("Volume +"));
 
     // Profiles and modes.
@@ -624,18 +632,49 @@ void MainWindowTest::monitorIsRaisedOrStartedOnlyWhenItExists()
     }
 }
 
+void MainWindowTest::everyWayOutAsksAsCancelDoes()
+{
+    // The title bar's close, the desktop's close (Alt+F4) and Cancel: with changes each asks the
+    // same question and does what the answer says; without changes each closes at once.
+    const std::vector<std::pair<const char*, std::function<void(TBrisvaneCfgMain&)>>> waysOut {
+        { "close button",
+            [](TBrisvaneCfgMain& w) { QTest::mouseClick(Control<CaptionButton>(&w, "BtnClose"), Qt::LeftButton); } },
+        { "desktop close", [](TBrisvaneCfgMain& w) { w.close(); } },
+        { "Cancel",
+            [](TBrisvaneCfgMain& w) { QTest::mouseClick(Control<CaptionButton>(&w, "BSBTNCANCEL"), Qt::LeftButton); } },
+    };
+    for (const auto& [name, leave] : waysOut) {
+        for (const int answer : { 0, kMessageCancel, kMessageOK }) {
+            const bool changed = answer != 0;
+            WindowRig rig;
+            const auto w = rig.Start();
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            if (changed) {
+                Control<QRadioButton>(w, "RD1000HZ")->click();
+                rig.dialogs.Answers = { answer };
+            }
+            leave(*w);
+            QVERIFY2(!w->isVisible(), name);
+            QCOMPARE(int(rig.dialogs.Calls.size()), changed ? 1 : 0);
+            if (changed)
+                QCOMPARE(rig.dialogs.Calls[0].Text,
+                    QStringLiteral("The settings was changed, save the current setting anyway?"));
+            // Only "save anyway" stores the edit.
+            const auto stored = rig.registry->readBinary(platform::RootKey::CurrentUser, "software\\BrisvaneGMMouse",
+                "BVProfile" + std::to_string(rig.dm->ProfileIndex() + 1) + ".pfd");
+            std::uint16_t rate = 0;
+            if (stored && stored->size() == sizeof(TMOUSEPROFILEINFO))
+                std::memcpy(&rate,
+                    stored->data() + offsetof(TMOUSEPROFILEINFO, ConfigInfo) + offsetof(TMOUSECONFIGINFO, ReportRate),
+                    sizeof rate);
+            QCOMPARE(rate == 1000, answer == kMessageOK);
+        }
+    }
+}
+
 void MainWindowTest::closePathsStoreNothingAndAskNothing()
 {
-    {
-        WindowRig rig;
-        const auto w = rig.Start();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->SettingsChanged = true;
-        QTest::mouseClick(Control<CaptionButton>(w, "BtnClose"), Qt::LeftButton);
-        QVERIFY(!w->isVisible());
-        QVERIFY(rig.dialogs.Calls.empty());
-    }
     {
         WindowRig rig;
         const auto w = rig.Start();

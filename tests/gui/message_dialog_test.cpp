@@ -4,11 +4,13 @@
 
 #include "dialogs/Dialogs.h"
 #include "dialogs/dialogmessage.h"
+#include "dialogs/notice_dialog.h"
 #include "toolkit/caption_button.h"
 #include "toolkit/picture.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,6 +26,7 @@ private slots:
     void showsTheStringsAsGivenAndAnswersByButton();
     void escapeAndClosingAnswerCancel();
     void defaultsAndPlace();
+    void aNoticeFitsItsTextAndHidesTheDetails();
 };
 
 void MessageDialogTest::showsTheStringsAsGivenAndAnswersByButton()
@@ -81,6 +84,43 @@ void MessageDialogTest::defaultsAndPlace()
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     QVERIFY((d.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2);
+}
+
+void MessageDialogTest::aNoticeFitsItsTextAndHidesTheDetails()
+{
+    UseProgramLook();
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << QStringLiteral("A setting the system did not take, number %1").arg(i);
+    const struct {
+        QString Text, Details;
+    } cases[] = { { "Short.", {} }, { many.join('\n'), "dconf: error: no session bus\nexit status 1" } };
+    for (const auto& c : cases) {
+        TFrmNoticeDialog d("Warning", c.Text, c.Details);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // Nothing cut: the text has the height it needs, and everything lies inside the dialog.
+        QVERIFY(d.LabelText->height() >= d.LabelText->heightForWidth(d.LabelText->width()));
+        QVERIFY(d.rect().contains(d.LabelText->geometry()));
+        QVERIFY(d.rect().contains(d.BTNOK->geometry()));
+        QVERIFY(d.BTNOK->geometry().top() >= d.LabelText->geometry().bottom());
+        QCOMPARE(d.findChildren<CaptionButton*>().size(), c.Details.isEmpty() ? 1 : 2); // one answer
+        if (c.Details.isEmpty()) {
+            QVERIFY(!d.BtnDetails);
+            continue;
+        }
+        QVERIFY(!d.TextDetails->isVisible());
+        const int closedHeight = d.height();
+        d.BtnDetails->click();
+        QVERIFY(d.TextDetails->isVisible());
+        QCOMPARE(d.TextDetails->toPlainText(), c.Details);
+        QVERIFY(d.height() > closedHeight);
+        QVERIFY(d.rect().contains(d.TextDetails->geometry()));
+        QVERIFY(d.BTNOK->geometry().top() >= d.TextDetails->geometry().bottom());
+        QTest::keyClick(&d, Qt::Key_Return); // Enter answers OK
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
 }
 
 QTEST_MAIN(MessageDialogTest)

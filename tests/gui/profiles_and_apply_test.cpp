@@ -183,16 +183,20 @@ void ProfilesAndApplyTest::applyWithoutTheMouseStoresEverythingAndWarns()
     // The pending system mouse settings went to the system all the same.
     QVERIFY(rig.mouseSettings->Requested().PointerSpeed.has_value());
 
-    // What the system refuses is told once it answered, not passed over.
+    // What the system refuses is told once it answered, not passed over: in the program's words,
+    // with the system's behind Details, once for a burst of Applies.
     rig.mouseSettings->SpeedAnswer = { platform::SettingStatus::Failed, "the desktop refused 10" };
     w->ApplySettings();
+    w->ApplySettings();
     QVERIFY(rig.Settled(*w));
-    // The system and the mouse answer apart, in either order.
-    QCOMPARE(int(rig.dialogs.Calls.size()), 3);
-    const auto refusal = std::find_if(rig.dialogs.Calls.begin(), rig.dialogs.Calls.end(),
-        [](const ScriptedDialogs::Call& c) { return c.Text == "The system did not take these mouse settings:"; });
-    QVERIFY(refusal != rig.dialogs.Calls.end());
-    QCOMPARE(refusal->SecondLine, QStringLiteral("pointer speed: the desktop refused 10"));
+    QCOMPARE(int(rig.dialogs.Calls.size()), 3); // the mouse's own warnings
+    QTRY_COMPARE(int(rig.dialogs.Notices.size()), 1);
+    const ScriptedDialogs::Notice& notice = rig.dialogs.Notices[0];
+    QCOMPARE(notice.Text.section('\n', 0, 1),
+        QStringLiteral("The system did not take these mouse settings:\nPointer Speed"));
+    QCOMPARE(notice.Details, QStringLiteral("pointer speed: the desktop refused 10"));
+    QTest::qWait(400);
+    QCOMPARE(int(rig.dialogs.Notices.size()), 1);
 }
 
 void ProfilesAndApplyTest::cancelOffersToStoreOnlyAfterChanges()
@@ -231,7 +235,14 @@ void ProfilesAndApplyTest::resetAllAsksThenRestoresTheProfile()
     rig.dialogs.Answers = { kMessageOK };
     Control<CaptionButton>(w, "BSBTNRESTOREDEFAULTS")->click();
     QCOMPARE(rig.dialogs.Calls.back().Title, QStringLiteral("Reset This Profile"));
-    QCOMPARE(rig.dialogs.Calls.back().SecondLine, QStringLiteral("Reset the current profile back to factory setting."));
+    // The fixed second line, then which profile and what of it goes.
+    QCOMPARE(rig.dialogs.Calls.back().SecondLine.section('\n', 0, 0),
+        QStringLiteral("Reset the current profile back to factory setting."));
+    QVERIFY(rig.dialogs.Calls.back().SecondLine.section('\n', 1).startsWith(
+        QStringLiteral("Buttons, DPI levels, light, report rate and pointer settings of PROFILE%1")
+            .arg(rig.dm->ProfileIndex() + 1)));
+    QCOMPARE(Control<CaptionButton>(w, "BSBTNRESTOREDEFAULTS")->toolTip(),
+        QStringLiteral("Resets the current profile to its factory settings."));
     QCOMPARE(int(rig.dm->CurrentProfileInfo().ConfigInfo.ReportRate), 125);
     QVERIFY(Control<QRadioButton>(w, "RD125HZ")->isChecked());
     QVERIFY(w->SettingsChanged); // so Cancel asks next
@@ -277,6 +288,14 @@ void ProfilesAndApplyTest::presetLoadsTheFactoryPresetAndProfileFiles()
     Control<QRadioButton>(w, "RD1000HZ")->click();
     w->SettingsChanged = false;
 
+    // It replaces the whole profile, so it asks first; declined, nothing changes.
+    rig.dialogs.Answers = { kMessageCancel };
+    ChoosePreset(*w, 1);
+    QCOMPARE(rig.dialogs.Calls.back().Title, QStringLiteral("Default Profile"));
+    QCOMPARE(rig.dialogs.Calls.back().Text, QStringLiteral("Replace the current profile with the default profile?"));
+    QVERIFY(rig.dialogs.Calls.back().SecondLine.contains(QStringLiteral("PROFILE%1").arg(rig.dm->ProfileIndex() + 1)));
+    QCOMPARE(int(rig.dm->CurrentProfileInfo().ConfigInfo.ReportRate), 1000);
+    QVERIFY(!w->SettingsChanged);
     ChoosePreset(*w, 1);
     QCOMPARE(int(rig.dm->CurrentProfileInfo().ConfigInfo.ReportRate), 125);
     QVERIFY(Control<QRadioButton>(w, "RD125HZ")->isChecked());
@@ -305,7 +324,7 @@ void ProfilesAndApplyTest::presetLoadsTheFactoryPresetAndProfileFiles()
     const TPROFILESETTING& where = rig.dm->ProfileSettingGroup().ProfileSettingList[rig.dm->ProfileIndex()];
     QCOMPARE(RecordText(where.FileName), std::string("mine.pfd"));
     QCOMPARE(rig.dialogs.FileDialogFolders.front().back(), platform::kPathSeparator);
-    QVERIFY(rig.dialogs.Calls.empty());
+    QCOMPARE(rig.dialogs.Calls.size(), std::size_t(2)); // the two Default Profile questions only
 }
 
 void ProfilesAndApplyTest::presetSavesTheProfileOrSaysWhyNot()

@@ -9,9 +9,11 @@
 #include "toolkit/number_box.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace bv;
@@ -101,14 +103,20 @@ void SensitivityPanelTest::aTypedValueStoresTheLevelAndItsDeviceStep_data()
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
     QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("note"); // what the window says the mouse uses; empty: nothing
 
-    QTest::newRow("linked Y3") << false << "Y3" << 1200 << 1200 << 1200 << 1250;
-    QTest::newRow("separate Y3") << true << "Y3" << 1200 << 1600 << 1200 << 1500;
-    QTest::newRow("separate Y1, larger axis") << true << "Y1" << 800 << 400 << 800 << 750;
-    QTest::newRow("linked X1, lowest") << false << "X1" << 100 << 100 << 100 << 250;
-    QTest::newRow("separate X4, below Y") << true << "X4" << 200 << 200 << 3500 << 3500;
+    QTest::newRow("linked Y3") << false << "Y3" << 1200 << 1200 << 1200 << 1250
+                               << QString::fromUtf8("DPI3: 1200 → 1250");
+    QTest::newRow("separate Y3") << true << "Y3" << 1200 << 1600 << 1200 << 1500
+                                 << QString::fromUtf8("DPI3: 1600 × 1200 → 1500");
+    QTest::newRow("separate Y1, larger axis")
+        << true << "Y1" << 800 << 400 << 800 << 750 << QString::fromUtf8("DPI1: 400 × 800 → 750");
+    QTest::newRow("linked X1, lowest") << false << "X1" << 100 << 100 << 100 << 250
+                                       << QString::fromUtf8("DPI1: 100 → 250");
+    QTest::newRow("separate X4, below Y")
+        << true << "X4" << 200 << 200 << 3500 << 3500 << QString::fromUtf8("DPI4: 200 × 3500 → 3500");
     // Beyond the box's range: clamped, never cut to the digits that fit (5000 is not 500).
-    QTest::newRow("linked X2, too high") << false << "X2" << 5000 << 3500 << 3500 << 3500;
+    QTest::newRow("linked X2, too high") << false << "X2" << 5000 << 3500 << 3500 << 3500 << QString();
 }
 
 void SensitivityPanelTest::aTypedValueStoresTheLevelAndItsDeviceStep()
@@ -119,6 +127,7 @@ void SensitivityPanelTest::aTypedValueStoresTheLevelAndItsDeviceStep()
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(int, step);
+    QFETCH(QString, note);
 
     WindowRig rig;
     auto w = rig.Start();
@@ -149,6 +158,13 @@ void SensitivityPanelTest::aTypedValueStoresTheLevelAndItsDeviceStep()
     QCOMPARE(w->Sensitivity().CPINumberBoxes()[level].Y->value(), y);
     QVERIFY(StoredMatchesWorkingCopy(rig));
     QVERIFY(w->SettingsChanged);
+
+    // The box keeps what was typed; the window says what the mouse uses where that differs.
+    const QStringList lines = Control<QLabel>(w, "LabelDeviceCPI")->text().split('\n');
+    const QString levelName = QStringLiteral("DPI%1:").arg(level + 1);
+    const auto said
+        = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(levelName); });
+    QCOMPARE(said == lines.end() ? QString() : *said, note);
 }
 
 void SensitivityPanelTest::levelButtonsTakeLevelsOutAndBackButKeepOne()

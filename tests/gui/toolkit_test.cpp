@@ -9,6 +9,7 @@
 #include "toolkit/images.h"
 #include "toolkit/language_box.h"
 #include "toolkit/number_box.h"
+#include "toolkit/picture.h"
 #include "toolkit/screen_cursors.h"
 #include "toolkit/track_bar.h"
 #include "toolkit/translation.h"
@@ -23,7 +24,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 using namespace bv;
 using namespace bv::gui;
@@ -42,6 +45,7 @@ private slots:
     void everyPictureIsThereAtOnceAndTwiceItsSize();
     void rawPicturesAreReadExactlyAndDamagedOnesRefused();
     void windowBackgroundIsTheSameWhenRepaintedInPart();
+    void pressesOnControlsNeverMoveTheirWindow();
 };
 
 void ToolkitTest::controlsSetFromCodeFireExceptNumberBoxes()
@@ -338,6 +342,72 @@ void ToolkitTest::windowBackgroundIsTheSameWhenRepaintedInPart()
         const QColor line = whole.pixelColor((QPointF(11, 2) * ratio).toPoint());
         const QColor beside = whole.pixelColor((QPointF(10, 2) * ratio).toPoint());
         QVERIFY2(line.red() > beside.red() + 3, qPrintable(QString::number(ratio)));
+    }
+}
+
+void ToolkitTest::pressesOnControlsNeverMoveTheirWindow()
+{
+    // Pressed through the window system, as a user presses: a press that a control leaves
+    // unaccepted goes on to the window, which starts moving and takes the pointer away.
+    FramelessWindow window(QSize(460, 120));
+    FramelessDialog dialog(QSize(460, 120));
+    const std::pair<QWidget*, std::function<int()>> hosts[] = {
+        { &window, [&] { return window.MovesStarted(); } },
+        { &dialog, [&] { return dialog.MovesStarted(); } },
+    };
+    for (const auto& [host, movesStarted] : hosts) {
+        int clicks = 0;
+        auto* swatch = new PictureBox(host);
+        swatch->SetPicture(MakeColourPicture(Qt::red, QSize(40, 40)));
+        QObject::connect(swatch, &PictureBox::clicked, [&] { ++clicks; });
+        auto* clickable = new Picture("logo", host);
+        QObject::connect(clickable, &Picture::clicked, [&] { ++clicks; });
+        auto* target = new Picture("test_target", host);
+        QObject::connect(target, &Picture::doubleClicked, [&] { ++clicks; });
+        auto* language = new LanguageBox(host);
+        language->addItems({ "English", "Chinese" });
+
+        struct Case {
+            QWidget* control;
+            bool doubleClick;
+            int clicks; // what the press raised
+            bool moves;
+        };
+        const Case cases[] = {
+            { swatch, false, 1, false },
+            { clickable, false, 1, false },
+            { target, true, 1, false },
+            { new CaptionButton(host, "MyBottomBtn"), false, 0, false },
+            { new NumberBox(host), false, 0, false },
+            { new TrackBar(host), false, 0, false },
+            { language, false, 0, false },
+            // Nobody listens to these: they are background, where a press moves the window.
+            { new Picture("logo", host), false, 0, true },
+            { new PictureBox(host), false, 0, true },
+        };
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            cases[i].control->setGeometry(4 + i * 50, 40, 46, 40);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QWindow* system = host->windowHandle();
+
+        for (const Case& c : cases) {
+            const QByteArray name = c.control->metaObject()->className();
+            const int before = movesStarted();
+            clicks = 0;
+            const QPoint at = c.control->geometry().center();
+            if (c.doubleClick)
+                QTest::mouseDClick(system, Qt::LeftButton, {}, at);
+            else
+                QTest::mouseClick(system, Qt::LeftButton, {}, at);
+            QVERIFY2(movesStarted() == before + (c.moves ? 1 : 0), name.constData());
+            QVERIFY2(clicks == c.clicks, name.constData());
+            language->hidePopup();
+        }
+        const int before = movesStarted();
+        QTest::mouseClick(system, Qt::LeftButton, {}, QPoint(host->width() - 8, host->height() - 8));
+        QCOMPARE(movesStarted(), before + 1);
+        host->hide();
     }
 }
 

@@ -62,11 +62,7 @@ std::array<std::uint8_t, 3> EncodeMacroAction(const TMACROKEY& action)
         r[2] = action.VALUE2;
         break;
     case kActionDelay: {
-        const unsigned ms = action.VALUE1 + 256u * action.VALUE2;
-        unsigned units = ms / 10;
-        const unsigned rest = ms % 10;
-        if (rest > 5 || (rest == 5 && (units & 1u)))
-            ++units;
+        const unsigned units = MouseDelayUnits(action.VALUE1 + 256u * action.VALUE2);
         r[1] = static_cast<std::uint8_t>(units & 0xFF);
         r[2] = static_cast<std::uint8_t>(units >> 8);
         break;

@@ -24,7 +24,7 @@ MacroRecordingResult MacroFromRecording(
             if (!options.RecordDelays)
                 continue;
             const std::uint16_t ms = options.DefaultDelay.value_or(entry.nKeyValue);
-            const std::uint16_t delay = std::max(ms, kMacroDelayMin);
+            const std::uint16_t delay = PlayedDelay(ms);
             action
                 = { kActionDelay, 0, static_cast<std::uint8_t>(delay & 0xFF), static_cast<std::uint8_t>(delay >> 8) };
         } else if (IsConsumerKey(entry.nKeyValue, entry.nKeyValueExtended)) {

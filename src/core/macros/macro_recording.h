@@ -33,7 +33,7 @@ struct MacroRecordingResult {
 };
 
 /// `macro` (name, index and other fields kept) with its actions replaced by the recording:
-/// delays clamped to at least 10 ms (or the default delay), repeated identical key entries
+/// delays (or the default delay) as the mouse plays them, at least 10 ms; repeated identical key entries
 /// dropped, at most kRecordedActionsMax actions; unused action slots are zeroed.
 MacroRecordingResult MacroFromRecording(
     const TMACROKEYINFO& macro, const TMacroKeyHookList& recording, const MacroRecordingOptions& options);

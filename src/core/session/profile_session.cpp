@@ -9,6 +9,7 @@
 #include "settings/app_settings.h"
 #include "settings/store_error.h"
 
+#include <cstring>
 #include <future>
 
 namespace bv::session {
@@ -148,6 +149,7 @@ ProfileSession::ProfileSession(std::unique_ptr<TDM> records, SessionLinks links)
         FLastChosenProfile = *FLinks.FirstNotice;
     if (FRecords)
         FSystemMouseParams = SystemMouseParamsOf(FRecords->CurrentProfileInfo().ConfigInfo);
+    rememberStoredLights();
 }
 
 ProfileSession::~ProfileSession()
@@ -161,6 +163,7 @@ void ProfileSession::ReplaceRecords(std::unique_ptr<TDM> records)
     FRecords = std::move(records);
     if (FRecords)
         FSystemMouseParams = SystemMouseParamsOf(FRecords->CurrentProfileInfo().ConfigInfo);
+    rememberStoredLights();
 }
 
 void ProfileSession::deliver(std::function<void()> f)
@@ -214,6 +217,7 @@ void ProfileSession::SwitchProfile(int profile, Completion done)
 
     auto config = std::make_shared<TMOUSECONFIGINFO>(dm.CurrentProfileInfo().ConfigInfo);
     const std::uint8_t game = FLastChosenProfile;
+    FShownLight = StoredLight::Of(*config);
     // Written only where the monitor made its key; without the monitor no one reads it.
     stores.Try("The profile number", [&] { (void)SaveProfileIDToRegistry(dm.Registry(), profile); });
     postDevice(std::move(done),
@@ -254,6 +258,9 @@ void ProfileSession::Apply(ApplyOptions options, Completion done)
     // tried on its own, so one that fails never costs the others.
     StoreBatch stores;
     stores.Try("The profiles", [&] { StoreProfilesForApply(dm); });
+    if (stores.Failures().empty())
+        rememberStoredLights();
+    FShownLight = StoredLight::Of(dm.CurrentProfileInfo().ConfigInfo);
 
     if (options.SystemSettings && FLinks.MouseSettings) {
         FSystem.Post([this, settings = FLinks.MouseSettings, params = FSystemMouseParams] {
@@ -325,7 +332,12 @@ void ProfileSession::PreviewLight(Completion done, int settleMs)
 {
     if (!allowed(done, true, {}))
         return;
-    const TMOUSECONFIGINFO& c = FRecords->CurrentProfileInfo().ConfigInfo;
+    postLight(std::move(done), FRecords->CurrentProfileInfo().ConfigInfo, settleMs);
+}
+
+void ProfileSession::postLight(Completion done, const TMOUSECONFIGINFO& c, int settleMs)
+{
+    FShownLight = StoredLight::Of(c);
     TLightBlock light {};
     EncodeLightBlock(c.LEDConfig, light);
     postDevice(std::move(done),
@@ -383,8 +395,11 @@ void ProfileSession::RestoreDefaults(Defaults which)
         FRecords->RestoreToDefaultCPISetting();
         // The rate follows the levels back to its default.
         FRecords->RestoreToDefaultReportRateSetting();
-    } else {
+    } else if (which == Defaults::LightAndReportRate) {
         FRecords->RestoreToDefaultLightAndReportAdvancedSetting();
+    } else {
+        FRecords->RestoreToDefaultSystemMouseSetting();
+        FSystemMouseParams = SystemMouseParamsOf(FRecords->CurrentProfileInfo().ConfigInfo);
     }
     FRecords->SaveBackToCurrentProfileInfo();
     if (FListener)
@@ -410,6 +425,10 @@ SessionOutcome ProfileSession::ReloadCurrentProfile()
         if (!FRecords || !FRecords->LoadCurrentProfileInfoFromRegistry())
             outcome.Refusal
                 = { "The current profile's stored value is missing or short; the profile is kept as it was.", {} };
+        else if (const int k = FRecords->ProfileIndex(); TDM::IsProfileIndexInRange(k)) {
+            const TMOUSECONFIGINFO& c = FRecords->CurrentProfileInfo().ConfigInfo;
+            FStoredLights[std::size_t(k)] = StoredLight::Of(c);
+        }
     } catch (const std::exception& e) {
         outcome.Refusal = { "The current profile could not be read again: %1", { e.what() } };
     }
@@ -492,7 +511,50 @@ SessionOutcome ProfileSession::KeepOnCancel()
     // The modes too: a profile chosen since start-up is kept with them.
     stores.Try("The modes", [&] { dm.SaveProfileGroupSettingInfoToRegistry(); });
     outcome.StoreFailures = stores.Failures();
+    if (outcome.Stored())
+        rememberStoredLights();
     return outcome;
+}
+
+void ProfileSession::DiscardEdits(Completion done)
+{
+    if (!allowed(done, true, {}))
+        return;
+    const int profile = FRecords->ProfileIndex();
+    if (!FShownLight || !TDM::IsProfileIndexInRange(profile) || !FStoredLights[std::size_t(profile)]
+        || *FShownLight == *FStoredLights[std::size_t(profile)]) {
+        finish(done, SessionOutcome {});
+        return;
+    }
+    const StoredLight& stored = *FStoredLights[std::size_t(profile)];
+    TMOUSECONFIGINFO light {};
+    light.LEDConfig = stored.Led;
+    light.HWVWheelValue = stored.Wheel;
+    light.WheelLedOnOff = stored.WheelOn;
+    postLight(std::move(done), light, 0);
+}
+
+ProfileSession::StoredLight ProfileSession::StoredLight::Of(const TMOUSECONFIGINFO& c)
+{
+    return StoredLight { c.LEDConfig, c.HWVWheelValue, c.WheelLedOnOff };
+}
+
+bool ProfileSession::StoredLight::operator==(const StoredLight& other) const
+{
+    // Packed device records: compared as the bytes the mouse gets.
+    return std::memcmp(&Led, &other.Led, sizeof Led) == 0 && Wheel == other.Wheel && WheelOn == other.WheelOn;
+}
+
+void ProfileSession::rememberStoredLights()
+{
+    if (!FRecords)
+        return;
+    auto profile = std::make_unique<TMOUSEPROFILEINFO>();
+    for (int k = 0; k < kProfileCount; ++k) {
+        FStoredLights[std::size_t(k)].reset();
+        if (FRecords->ReadProfileInfo(*profile, k))
+            FStoredLights[std::size_t(k)] = StoredLight::Of(profile->ConfigInfo);
+    }
 }
 
 void ProfileSession::SetDoubleClickTime(

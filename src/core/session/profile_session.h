@@ -10,6 +10,7 @@
 #include "session/session_outcome.h"
 #include "settings/system_mouse_params.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -111,8 +112,9 @@ public:
     /// for another index.
     SessionOutcome EditStoredProfile(int profile, const std::function<void(TMOUSECONFIGINFO&)>& edit);
     /// A panel's Defaults on the working copy (stored at the next Apply): the sensitivity panel's
-    /// CPI levels with the report rate, or the light, report rate and option fields.
-    enum class Defaults { Sensitivity, LightAndReportRate };
+    /// CPI levels with the report rate, the light, report rate and option fields, or the Advanced
+    /// tab's pointer settings (which Apply hands to the system again).
+    enum class Defaults { Sensitivity, LightAndReportRate, SystemSettings };
     void RestoreDefaults(Defaults which);
     /// The language box: the language (0..2, or a further one of the language file) is stored
     /// with the current profile's number at once.
@@ -132,6 +134,11 @@ public:
     /// Cancel's "save anyway": the current profile, the five profiles with their files, the
     /// current profile and language, and the modes.
     SessionOutcome KeepOnCancel();
+
+    /// Cancel's "do not save": when the mouse was shown a light since the last store (a preview, a
+    /// switch), the current profile's stored light goes back on it. The working copy stays as it is.
+    /// Refused, sending nothing, when the stored value cannot be read.
+    void DiscardEdits(Completion done);
 
     /// Sets the system's double-click time on the system worker.
     void SetDoubleClickTime(std::uint32_t milliseconds, std::function<void(const platform::SettingResult&)> done);
@@ -162,6 +169,8 @@ private:
     /// True when there are records and the index asked for is one; else `done` hears why not.
     [[nodiscard]] bool allowed(Completion& done, bool indexInRange, util::UserText noSuch);
     void recordsChanged();
+    /// Shows `config`'s light and wheel light on the mouse.
+    void postLight(Completion done, const TMOUSECONFIGINFO& config, int settleMs);
 
     std::unique_ptr<TDM> FRecords;
     SessionLinks FLinks;
@@ -169,6 +178,20 @@ private:
     std::unique_ptr<TuiHIDData> FHid;
     TSystemMouseParams FSystemMouseParams {};
     std::uint8_t FLastChosenProfile = 0;
+    /// A profile's light as the mouse shows it.
+    struct StoredLight {
+        TLEDCONFIG Led {};
+        std::int8_t Wheel = 0;
+        std::int8_t WheelOn = 0;
+        static StoredLight Of(const TMOUSECONFIGINFO& c);
+        bool operator==(const StoredLight& other) const;
+    };
+    /// Each profile's light as last loaded or stored, for putting it back after a discarded preview.
+    std::array<std::optional<StoredLight>, 5> FStoredLights {};
+    /// The light last sent to the mouse; a discard puts the stored one back only when it differs.
+    std::optional<StoredLight> FShownLight;
+    /// Takes every profile's light from the records, which were just loaded or stored.
+    void rememberStoredLights();
     // Only the device worker reads and writes it.
     std::optional<std::chrono::steady_clock::time_point> FQuietUntil;
     DeviceQueue FSystem; // the system's mouse settings, in order

@@ -144,6 +144,15 @@ TLEDCONFIG ProfileLedColour(int AProfileIndex, TLEDCONFIG base)
     return base;
 }
 
+// The system's pointer settings a factory profile carries (the Advanced tab).
+void setFactorySystemMouseSettings(TMOUSECONFIGINFO& c)
+{
+    c.VWheelSpeed = 3;
+    c.DoubleClickSpeed = 550;
+    c.PointerSpeed = 10;
+    c.PointerAcceleration = 0;
+}
+
 void uiProfileGame1RestoreToDefault(std::vector<std::uint8_t>& AStream)
 {
     editImage<TMOUSEPROFILEINFO>(AStream, [](TMOUSEPROFILEINFO& p) {
@@ -152,12 +161,9 @@ void uiProfileGame1RestoreToDefault(std::vector<std::uint8_t>& AStream)
         c.ButtonCount = kGameButtonCount;
         for (int s = 0; s < 10; ++s)
             std::memset(static_cast<void*>(&c.ButtonFuncInfo[s]), 0, offsetof(TBUTTONFUNCINFO, nButtonIndex));
-        c.VWheelSpeed = 3;
+        setFactorySystemMouseSettings(c);
         c.HWVWheelValue = 1;
         c.WheelLedOnOff = 1;
-        c.DoubleClickSpeed = 550;
-        c.PointerSpeed = 10;
-        c.PointerAcceleration = 0;
         c.ReportRate = 125;
         c.CPILevel = kCPILevelsUsed;
         c.LEDConfig.R = 255;
@@ -752,6 +758,11 @@ void TDM::RestoreToDefaultLightAndReportAdvancedSetting()
     c.LEDConfig.G = 0;
     c.LEDConfig.B = 0;
     c.WheelLedOnOff = 1;
+}
+
+void TDM::RestoreToDefaultSystemMouseSetting()
+{
+    setFactorySystemMouseSettings(FCurrentProfileInfo->ConfigInfo);
 }
 
 void TDM::RestoreToDefaultReportRateSetting()

@@ -104,6 +104,9 @@ public:
     void RestoreToDefaultCPISetting();
     void RestoreToDefaultLightAndReportAdvancedSetting();
     void RestoreToDefaultReportRateSetting();
+    /// The Advanced tab's pointer settings (double-click time, pointer speed and precision, wheel
+    /// lines) back to a factory profile's.
+    void RestoreToDefaultSystemMouseSetting();
 
     /// The program's documents folder: the user's documents folder + "Brisvane Gaming Mouse".
     const std::string& DocumentsFolder() const { return FDocumentsFolder; }

@@ -30,6 +30,24 @@ struct TMACROKEY {
 static_assert(sizeof(TMACROKEY) == 6);
 
 inline constexpr int kMacroActionsMax = 128;
+
+/// The mouse plays delays in steps of 10 ms: the step nearest to `ms`, a half going to the even one.
+constexpr unsigned MouseDelayUnits(unsigned ms)
+{
+    unsigned units = ms / 10;
+    const unsigned rest = ms % 10;
+    if (rest > 5 || (rest == 5 && (units & 1u)))
+        ++units;
+    return units;
+}
+
+/// A delay of at least 10 ms as the mouse plays it, so that what the editor shows is what is heard.
+constexpr std::uint16_t PlayedDelay(unsigned ms)
+{
+    const unsigned played = MouseDelayUnits(ms < 10 ? 10 : ms) * 10;
+    return static_cast<std::uint16_t>(played > 65530 ? 65530 : played);
+}
+static_assert(PlayedDelay(3) == 10 && PlayedDelay(25) == 20 && PlayedDelay(35) == 40 && PlayedDelay(65535) == 65530);
 inline constexpr int kMacroNameUnits = 50;
 inline constexpr std::uint32_t kMacroVersion = 258;
 

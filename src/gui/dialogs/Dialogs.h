@@ -33,6 +33,10 @@ public:
     virtual int ShowMessageDialog(QWidget* parent, const QString& title, const QString& text, const QString& secondLine)
         = 0;
 
+    /// A notice that needs no choice: the program's words, the system's detail behind "Details"
+    /// (none when empty) and one OK button.
+    virtual void ShowNotice(QWidget* parent, const QString& title, const QString& text, const QString& details) = 0;
+
     // The key capture dialogs: each works on a copy of the record it is given and returns the
     // edited record only when the user ends it with OK.
     virtual std::optional<TSINGLEKEYINFO> EditSingleKey(QWidget* parent, const TSINGLEKEYINFO& key) = 0;
@@ -40,10 +44,11 @@ public:
     virtual std::optional<TFIREKEYINFO> EditFireKey(QWidget* parent, const TFIREKEYINFO& fire) = 0;
 
     /// The macro editor on a copy of a profile's macros. `currentMacro` is selected when it is
-    /// a valid index; `macroFolder` receives a file per macro on OK. Returns the edited list and
-    /// the chosen macro (-1 when the list is empty) only when the user ends it with OK.
-    virtual std::optional<MacroEditorResult> EditMacros(
-        QWidget* parent, const TMACROKEYINFOLIST& macros, int currentMacro, const std::string& macroFolder)
+    /// a valid index; `macroFolder` receives a file per macro on OK; `targetButton` (1..7, 0 for
+    /// none) is the button that OK gives the chosen macro, which the editor tells. Returns the
+    /// edited list and the chosen macro (-1 when the list is empty) only when the user ends it with OK.
+    virtual std::optional<MacroEditorResult> EditMacros(QWidget* parent, const TMACROKEYINFOLIST& macros,
+        int currentMacro, const std::string& macroFolder, int targetButton)
         = 0;
 
     /// Any other window shown modally (the help window, the create-macro dialog): returns its result.
@@ -60,13 +65,14 @@ class ModalDialogs final : public Dialogs {
 public:
     int ShowMessageDialog(
         QWidget* parent, const QString& title, const QString& text, const QString& secondLine) override;
+    void ShowNotice(QWidget* parent, const QString& title, const QString& text, const QString& details) override;
     /// The key dialogs record through the process's keyboard hook.
     std::optional<TSINGLEKEYINFO> EditSingleKey(QWidget* parent, const TSINGLEKEYINFO& key) override;
     std::optional<TCOMBOKEYINFO> EditComboKey(QWidget* parent, const TCOMBOKEYINFO& combo) override;
     std::optional<TFIREKEYINFO> EditFireKey(QWidget* parent, const TFIREKEYINFO& fire) override;
     /// Records through the process's keyboard hook; its own questions go through this object.
-    std::optional<MacroEditorResult> EditMacros(
-        QWidget* parent, const TMACROKEYINFOLIST& macros, int currentMacro, const std::string& macroFolder) override;
+    std::optional<MacroEditorResult> EditMacros(QWidget* parent, const TMACROKEYINFOLIST& macros, int currentMacro,
+        const std::string& macroFolder, int targetButton) override;
     int ShowModal(QDialog& dialog) override;
     std::optional<std::string> OpenProfileFileName(QWidget* parent, const std::string& folder) override;
     std::optional<std::string> SaveProfileFileName(QWidget* parent, const std::string& folder) override;

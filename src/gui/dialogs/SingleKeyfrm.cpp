@@ -16,19 +16,33 @@ TFrmSingleKey::TFrmSingleKey(const TSINGLEKEYINFO& key, platform::KeyboardHook* 
 {
     TextSingle = MakeKeyBox(this, "TextSingle");
     TextSingle->setText(QString::fromStdString(GetKeyName(FSingleKey.nKeyValue1, FSingleKey.nKey1Extended)));
+    UpdateOk();
 
     // Releases count too: the last key event wins. The key is left to reach its target.
     FKeyHook.OnRecordKeyboardSingleKey
         = [this](int Key, std::uint32_t, int, int AKeyExtended, const std::string& SingleKeyString, bool&) {
               const TSINGLEKEYINFO key { static_cast<std::uint16_t>(Key), static_cast<std::uint16_t>(AKeyExtended) };
-              if (const auto why = SingleKeyProblem(key)) {
+              if (const auto why = KeyProblem(key)) {
                   RefuseKey(*why);
                   return;
               }
               ShowHint();
               TextSingle->setText(QString::fromStdString(SingleKeyString));
               FSingleKey = key;
+              UpdateOk();
           };
+}
+
+std::optional<util::UserText> TFrmSingleKey::KeyProblem(const TSINGLEKEYINFO& key)
+{
+    if (auto why = SingleKeyProblem(key))
+        return why;
+    return UnsendableKeyProblem(key.nKeyValue1, key.nKey1Extended);
+}
+
+bool TFrmSingleKey::CanAccept() const
+{
+    return !KeyProblem(FSingleKey);
 }
 
 bool TFrmSingleKey::StartRecorder()

@@ -29,8 +29,12 @@ public:
 protected:
     bool StartRecorder() override;
     void StopRecorder() override;
+    /// OK waits for a key the mouse can send.
+    bool CanAccept() const override;
 
 private:
+    static std::optional<util::UserText> KeyProblem(const TSINGLEKEYINFO& key);
+
     TSINGLEKEYINFO FSingleKey;
     TuiHook FKeyHook;
 };

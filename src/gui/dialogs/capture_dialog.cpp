@@ -1,15 +1,25 @@
 #include "dialogs/capture_dialog.h"
 
 #include "dialogs/Dialogs.h"
+#include "keys/uiStdCmd.h"
 #include "toolkit/caption_button.h"
 #include "toolkit/translation.h"
 #include "toolkit/widget_makers.h"
+#include "ui/button_functions.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
 
 namespace bv::gui {
+
+std::optional<util::UserText> UnsendableKeyProblem(int vk, int ext)
+{
+    // A key without a keyboard byte would go out as usage 0: the button would send nothing.
+    if (GetKeyboardHidByte(vk, ext) != 0 || MediaMenuIDOfKey(vk, ext) != 0)
+        return std::nullopt;
+    return util::UserText { "The mouse cannot send the key %1.", { GetKeyName(vk, ext) } };
+}
 
 CaptureDialog::CaptureDialog(const QString& objectName, const QString& title, const QString& hint, QWidget* parent)
     : AnswerDialog(kCaptureDialogSize, parent)
@@ -29,10 +39,17 @@ CaptureDialog::CaptureDialog(const QString& objectName, const QString& title, co
     BTNOK = okCancel.Ok;
     BTNCANCEL = okCancel.Cancel;
     connect(BTNOK, &QPushButton::clicked, this, [this] {
+        if (!CanAccept())
+            return;
         AcceptValues();
         done(kMessageOK);
     });
     connect(BTNCANCEL, &QPushButton::clicked, this, [this] { done(kMessageCancel); });
+}
+
+void CaptureDialog::UpdateOk()
+{
+    BTNOK->setEnabled(CanAccept());
 }
 
 KeyCaptureDialog::KeyCaptureDialog(

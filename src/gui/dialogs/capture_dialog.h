@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -15,6 +16,10 @@ namespace bv::gui {
 
 class CaptionButton;
 class Dialogs;
+
+/// Why the mouse cannot send a key from a button: it has no keyboard usage and is none of the
+/// Media menu's keys. Nullopt when it can.
+[[nodiscard]] std::optional<util::UserText> UnsendableKeyProblem(int vk, int ext);
 
 /// What the recorders show when the system refuses the keyboard hook.
 inline constexpr const char* kKeyboardHookFailed = "Keys cannot be recorded: the system refused the keyboard hook. "
@@ -34,6 +39,10 @@ protected:
 
     /// Takes what the controls show into the dialog's record before the dialog ends with OK.
     virtual void AcceptValues() { }
+    /// Whether the dialog holds what its caller can store; OK waits for it.
+    virtual bool CanAccept() const { return true; }
+    /// Enables OK as CanAccept says; called whenever what the dialog holds changes.
+    void UpdateOk();
 };
 
 /// A capture dialog that records keys: it starts its recorder when shown and stops it when hidden,

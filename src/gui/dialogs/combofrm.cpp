@@ -39,6 +39,7 @@ TFrmCombo::TFrmCombo(const TCOMBOKEYINFO& combo, platform::KeyboardHook* hook, Q
 {
     TextCombo = MakeKeyBox(this, "TextCombo");
     TextCombo->setText(ComboKeyText(FComboKey));
+    UpdateOk();
 
     // The recorder swallows the presses it takes; modifier keys and releases pass.
     FKeyHook.OnRecordKeyboardComboKey = [this](int Key1, int Key1Extended, int Key2, int Key2Extended, int Modifier,
@@ -46,14 +47,31 @@ TFrmCombo::TFrmCombo(const TCOMBOKEYINFO& combo, platform::KeyboardHook* hook, Q
         const TCOMBOKEYINFO combo { static_cast<std::uint16_t>(Key1), static_cast<std::uint16_t>(Key1Extended),
             static_cast<std::uint16_t>(Key2), static_cast<std::uint16_t>(Key2Extended),
             static_cast<std::uint16_t>(Modifier) };
-        if (const auto why = ComboKeyProblem(combo)) {
+        if (const auto why = KeyProblem(combo)) {
             RefuseKey(*why);
             return;
         }
         ShowHint();
         TextCombo->setText(QString::fromStdString(ComboKeyString));
         FComboKey = combo;
+        UpdateOk();
     };
+}
+
+std::optional<util::UserText> TFrmCombo::KeyProblem(const TCOMBOKEYINFO& combo)
+{
+    if (auto why = ComboKeyProblem(combo))
+        return why;
+    if (auto why = UnsendableKeyProblem(combo.nKeyValue1, combo.nKey1Extended))
+        return why;
+    if (combo.nKeyValue2 != 0)
+        return UnsendableKeyProblem(combo.nKeyValue2, combo.nKey2Extended);
+    return std::nullopt;
+}
+
+bool TFrmCombo::CanAccept() const
+{
+    return !KeyProblem(FComboKey);
 }
 
 bool TFrmCombo::StartRecorder()

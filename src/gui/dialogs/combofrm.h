@@ -29,8 +29,12 @@ public:
 protected:
     bool StartRecorder() override;
     void StopRecorder() override;
+    /// OK waits for a combination with a first key, every key one the mouse can send.
+    bool CanAccept() const override;
 
 private:
+    static std::optional<util::UserText> KeyProblem(const TCOMBOKEYINFO& combo);
+
     TCOMBOKEYINFO FComboKey;
     TuiHook FKeyHook;
 };

@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstring>
 
 namespace bv::gui {
 
@@ -197,10 +198,11 @@ void TFrmMacro::createControls()
     BtnCustomDelay = MakeCheck(this, "BtnCustomDelay", "Insert default delay", QRect(298, 458, 300, 24));
     NumBoxDelay = numberBox(this, "NumBoxDelay", kMacroDelayMin, 65535, QRect(610, 456, 100, 28));
     NumBoxDelay->SetValue(kMacroDelayMin);
+    NumBoxDelay->setSingleStep(10); // the mouse's steps
     NumBoxDelay->setEnabled(false);
     MakeLabel(this, "LabelDelayMs", "ms", QRect(716, 456, 40, 28), "muted");
     BtnMacroLoop = MakeCheck(this, "BtnMacroLoop", "Number of loops(1-255)", QRect(298, 490, 300, 24));
-    BoxMacroLoop = numberBox(this, "BoxMacroLoop", 0, kLoopMax, QRect(610, 488, 100, 28));
+    BoxMacroLoop = numberBox(this, "BoxMacroLoop", 1, kLoopMax, QRect(610, 488, 100, 28));
     BoxMacroLoop->SetValue(1);
     BoxMacroLoop->setEnabled(false);
 
@@ -208,6 +210,8 @@ void TFrmMacro::createControls()
     const OkCancelButtons okCancel = MakeOkCancel(this, "BtnOK", "BtnCANCEL", QPoint(520, 550), EnterKey::LeftToDialog);
     BtnOK = okCancel.Ok;
     BtnCANCEL = okCancel.Cancel;
+    LabelOkEffect = MakeLabel(this, "LabelOkEffect", {}, QRect(24, 546, 484, 40), "muted");
+    LabelOkEffect->setWordWrap(true);
 }
 
 // ---- opening ---------------------------------------------------------------------
@@ -217,6 +221,41 @@ void TFrmMacro::SetMacroKeyInfoList(const TMACROKEYINFOLIST& list)
     FGivenList = std::make_unique<TMACROKEYINFOLIST>(list);
     // Counts out of range are clamped by the model; the profile loader has told the user of them.
     FMacroClass.SetMacroKeyInfoList(list);
+    FUneditedList = std::make_unique<TMACROKEYINFOLIST>(Result().Macros);
+}
+
+void TFrmMacro::SetTargetButton(int number)
+{
+    FTargetButton = number;
+    ShowOkEffect();
+}
+
+bool TFrmMacro::HasEdits() const
+{
+    if (FRecording)
+        return true;
+    if (!FUneditedList)
+        return false;
+    const MacroEditorResult now = Result();
+    return std::memcmp(&now.Macros, FUneditedList.get(), sizeof(TMACROKEYINFOLIST)) != 0;
+}
+
+void TFrmMacro::ShowOkEffect()
+{
+    // The button gets the selected macro on OK; saying so before keeps OK from surprising.
+    if (FTargetButton <= 0) {
+        LabelOkEffect->clear();
+        return;
+    }
+    const auto& macros = FMacroClass.MacroKeyInfos();
+    const int current = FMacroClass.MacroListIndex();
+    if (current >= 0 && current < static_cast<int>(macros.size()))
+        SetPlainText(LabelOkEffect,
+            Tr(util::UserText { "OK gives button %1 the macro \"%2\".",
+                { std::to_string(FTargetButton), MacroName(macros[static_cast<std::size_t>(current)]) } }));
+    else
+        SetPlainText(LabelOkEffect,
+            Tr(util::UserText { "OK turns button %1 off: no macro is selected.", { std::to_string(FTargetButton) } }));
 }
 
 void TFrmMacro::SetMacroListIndex(int index)
@@ -248,6 +287,7 @@ void TFrmMacro::FillMacroList()
         ListBoxMacroKey->clear();
         TextBoxSelectedMacroName->clear();
         ShowTotals(0, 0);
+        ShowOkEffect();
         FInitlizing = false;
         return;
     }
@@ -396,12 +436,13 @@ void TFrmMacro::RenderMacroActions()
     TMACROKEYINFO macro {};
     actions->GetMacroKeyInfo(macro);
     TextBoxSelectedMacroName->setText(QString::fromStdString(MacroName(macro)));
+    ShowOkEffect();
 
     if (macro.nLoopCount != 0) {
         BoxMacroLoop->SetValue(macro.nLoopCount);
         BtnMacroLoop->setChecked(true);
     } else {
-        BoxMacroLoop->SetValue(0);
+        BoxMacroLoop->SetValue(1);
         BtnMacroLoop->setChecked(false);
     }
     BoxMacroLoop->setEnabled(BtnMacroLoop->isChecked());
@@ -561,7 +602,8 @@ void TFrmMacro::BtnMacroLoopChange(bool on)
     if (FInitlizing)
         return;
     BoxMacroLoop->setEnabled(on);
-    BoxMacroLoop->SetValue(on ? 1 : 0);
+    // Off, the macro plays once: the disabled box says 1, never a count outside its 1..255.
+    BoxMacroLoop->SetValue(1);
     StoreLoopValue();
 }
 
@@ -598,7 +640,7 @@ void TFrmMacro::CommitDelayEdit()
     if (!actions || FEditedAction < 0)
         return;
     const long long typed = TextEditDelay->text().toLongLong();
-    const auto delay = static_cast<std::uint16_t>(std::clamp<long long>(typed, kMacroDelayMin, 65535));
+    const auto delay = PlayedDelay(static_cast<unsigned>(std::clamp<long long>(typed, kMacroDelayMin, 65535)));
     const int edited = FEditedAction;
     FEditedAction = -1;
     actions->SetDelayValue(edited, delay);
@@ -665,15 +707,18 @@ void TFrmMacro::BtnCANCELClick()
 
 void TFrmMacro::reject()
 {
-    if (FRecording)
-        StopRecording();
+    // A fresh recording or edit is never dropped by a stray click: ask as CANCEL does.
+    if (HasEdits()) {
+        BtnCANCELClick();
+        return;
+    }
     done(kMessageCancel);
 }
 
 void TFrmMacro::closeEvent(QCloseEvent* event)
 {
     // The window manager's close (Alt+F4 included) asks as CANCEL does: a session's macros are
-    // never thrown away without a word. Only the title bar's own close button leaves at once.
+    // never thrown away without a word.
     if (!isVisible()) {
         event->accept(); // nothing on show to ask about
         return;
@@ -708,22 +753,24 @@ void TFrmMacro::keyPressEvent(QKeyEvent* event)
 }
 
 std::optional<MacroEditorResult> EditMacros(QWidget* parent, const TMACROKEYINFOLIST& macros, int currentMacro,
-    const std::string& macroFolder, Dialogs& dialogs, platform::KeyboardHook* hook)
+    const std::string& macroFolder, int targetButton, Dialogs& dialogs, platform::KeyboardHook* hook)
 {
     auto dialog = std::make_unique<TFrmMacro>(dialogs, hook, parent);
     dialog->SetMacroKeyInfoList(macros);
     dialog->SetMacroListIndex(currentMacro);
     dialog->SetMacroPath(macroFolder);
+    dialog->SetTargetButton(targetButton);
     dialog->FillMacroList();
     if (dialog->exec() != kMessageOK)
         return std::nullopt;
     return dialog->Result();
 }
 
-std::optional<MacroEditorResult> ModalDialogs::EditMacros(
-    QWidget* parent, const TMACROKEYINFOLIST& macros, int currentMacro, const std::string& macroFolder)
+std::optional<MacroEditorResult> ModalDialogs::EditMacros(QWidget* parent, const TMACROKEYINFOLIST& macros,
+    int currentMacro, const std::string& macroFolder, int targetButton)
 {
-    return gui::EditMacros(parent, macros, currentMacro, macroFolder, *this, &platform::SystemKeyboardHook());
+    return gui::EditMacros(
+        parent, macros, currentMacro, macroFolder, targetButton, *this, &platform::SystemKeyboardHook());
 }
 
 } // namespace bv::gui

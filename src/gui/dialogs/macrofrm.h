@@ -43,6 +43,8 @@ public:
     void SetMacroKeyInfoList(const TMACROKEYINFOLIST& list);
     void SetMacroListIndex(int index);
     void SetMacroPath(const std::string& folder) { FMacroPath = folder; }
+    /// The button (1..7) that OK gives the selected macro; 0: none is named.
+    void SetTargetButton(int number);
     /// Shows the macros, selects the current one and shows its actions.
     void FillMacroList();
 
@@ -74,9 +76,14 @@ public:
     QLabel* LayoutActionsFull;
     CaptionButton* BtnOK;
     CaptionButton* BtnCANCEL;
+    /// What OK will do to the button the editor was opened from.
+    QLabel* LabelOkEffect;
+
+    /// True when the macros differ from those given or a recording runs.
+    bool HasEdits() const;
 
 public slots:
-    /// The title bar's close button ends it cancelled without asking.
+    /// The title bar's close button: asks as CANCEL does when there is something to lose.
     void reject() override;
 
 protected:
@@ -114,6 +121,7 @@ private:
     void ListBoxMacroKeyDblClick(QTreeWidgetItem* item);
     void CommitDelayEdit();
 
+    void ShowOkEffect();
     void BtnOKClick();
     void BtnCANCELClick();
     void SaveMacroFiles(const TMACROKEYINFOLIST& list);
@@ -126,6 +134,9 @@ private:
     std::string FMacroPath;
     // The list as given: slots past the count are handed back unchanged.
     std::unique_ptr<TMACROKEYINFOLIST> FGivenList;
+    // The given list as Result() hands it back unedited, to tell edits from none.
+    std::unique_ptr<TMACROKEYINFOLIST> FUneditedList;
+    int FTargetButton = 0;
     bool FRecording = false;
     bool FInitlizing = false;
     // The action whose delay TextEditDelay edits.
@@ -135,6 +146,6 @@ private:
 /// Runs the editor modally on `macros`; on OK the macro files are written into `macroFolder` and
 /// the edited list and chosen macro are returned.
 std::optional<MacroEditorResult> EditMacros(QWidget* parent, const TMACROKEYINFOLIST& macros, int currentMacro,
-    const std::string& macroFolder, Dialogs& dialogs, platform::KeyboardHook* hook);
+    const std::string& macroFolder, int targetButton, Dialogs& dialogs, platform::KeyboardHook* hook);
 
 } // namespace bv::gui

@@ -19,12 +19,15 @@
 #include "toolkit/translation.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtDebug>
+
+#include <utility>
 
 namespace bv::gui {
 
@@ -70,6 +73,10 @@ TBrisvaneCfgMain::TBrisvaneCfgMain(MainWindowEnvironment env, QWidget* parent)
     StartupPhase("language file");
 
     CreateControls();
+    FRefusalTimer = new QTimer(this);
+    FRefusalTimer->setSingleShot(true);
+    FRefusalTimer->setInterval(300);
+    connect(FRefusalTimer, &QTimer::timeout, this, &TBrisvaneCfgMain::ShowSystemRefusals);
     StartupPhase("controls");
     // The window shows its caption itself; the title bar text stays the fixed caption.
     SetSourceText(this, "Brisvane_CONFIG_EX");
@@ -257,6 +264,7 @@ void TBrisvaneCfgMain::ApplyLanguage()
         uiLanguage1.SetLang(uiLanguage1.GetLanguageShortIDByIndex(current));
     FProfiles->SetCaptionPointSize(uiLanguage1.LanguageName() == "0409" ? 11 : 10);
     FAdvanced->ShowValues();
+    FSensitivity->Refresh(); // its note of what the mouse uses is built text
     SetApplicationTitle(Tr(kApplicationTitle));
     RefreshButtonCaptions();
 }
@@ -309,13 +317,47 @@ void TBrisvaneCfgMain::ReportDeviceFailure(const session::SessionOutcome& outcom
 
 void TBrisvaneCfgMain::SystemSettingsRefused(const std::vector<std::string>& lines)
 {
-    if (!FEnv.UserDialogs)
+    // A burst of edits (arrow steps on a slider, an Apply meanwhile) is told in one notice, and a
+    // refusal already told is not told again while its notice is up.
+    for (const auto& line : lines) {
+        const QString text = QString::fromStdString(line);
+        if (!FPendingRefusals.contains(text) && !FRefusalsOnShow.contains(text))
+            FPendingRefusals << text;
+    }
+    if (!FPendingRefusals.isEmpty() && FRefusalsOnShow.isEmpty())
+        FRefusalTimer->start();
+}
+
+void TBrisvaneCfgMain::ShowSystemRefusals()
+{
+    if (FPendingRefusals.isEmpty() || !FRefusalsOnShow.isEmpty() || !FEnv.UserDialogs) {
+        FPendingRefusals.clear();
         return;
-    QStringList text;
-    for (const auto& line : lines)
-        text << QString::fromStdString(line);
-    FEnv.UserDialogs->ShowMessageDialog(
-        this, Tr("Warning"), Tr("The system did not take these mouse settings:"), text.join('\n'));
+    }
+    FRefusalsOnShow = std::exchange(FPendingRefusals, {});
+    // The program's words name the settings as the Advanced tab does; the system's own words go
+    // behind Details.
+    static const std::pair<const char*, const char*> kNames[]
+        = { { "pointer precision", "Enhance pointer precision" }, { "pointer speed", "Pointer Speed" },
+              { "wheel scroll lines", "Scroll Speed" }, { "double-click time", "Double Click Speed" } };
+    QStringList names;
+    for (const QString& line : FRefusalsOnShow) {
+        const QString setting = line.section(QStringLiteral(": "), 0, 0);
+        QString name = setting;
+        for (const auto& [key, caption] : kNames)
+            if (setting == QLatin1String(key))
+                name = Tr(caption);
+        if (!names.contains(name))
+            names << name;
+    }
+    FEnv.UserDialogs->ShowNotice(this, Tr("Warning"),
+        Tr("The system did not take these mouse settings:") + '\n' + names.join('\n') + QStringLiteral("\n\n")
+            + Tr("They stay in the profile, and the next Apply hands them to the system again."),
+        FRefusalsOnShow.join('\n'));
+    FRefusalsOnShow.clear();
+    // What arrived while the notice was up and was not on it comes as the next one.
+    if (!FPendingRefusals.isEmpty())
+        FRefusalTimer->start();
 }
 
 void TBrisvaneCfgMain::ReportStoreFailures(const std::vector<std::string>& failures)
@@ -423,9 +465,27 @@ void TBrisvaneCfgMain::HandleWindowMessage(const platform::WindowMessage& messag
 
 // ---- close paths --------------------------------------------------------------------------
 
+void TBrisvaneCfgMain::closeEvent(QCloseEvent* event)
+{
+    // The title bar's close, Alt+F4 and the desktop's close all ask as Cancel does. Qt ignores a
+    // close() from inside this handler, so the answer is given here.
+    if (FLeaving || FTerminating || AskSaveOnCancel()) {
+        FLeaving = true;
+        FramelessWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+}
+
+void TBrisvaneCfgMain::Leave()
+{
+    FLeaving = true;
+    close();
+}
+
 void TBrisvaneCfgMain::BtnCloseClick()
 {
-    close();
+    BSBTNCANCELClick();
 }
 
 void TBrisvaneCfgMain::BSBTNMINClick()
@@ -436,20 +496,20 @@ void TBrisvaneCfgMain::BSBTNMINClick()
 void TBrisvaneCfgMain::BSBTNCANCELClick()
 {
     if (AskSaveOnCancel())
-        close();
+        Leave();
 }
 
 void TBrisvaneCfgMain::BSBTNOKClick()
 {
     if (!SettingsChanged) {
-        close();
+        Leave();
         return;
     }
     ApplySettings([this](bool done) {
         if (done)
             Timer2->start();
         else if (FLastApplyOutcome == ApplyOutcome::NoMouse)
-            close(); // the stores are done and the user was told to connect the mouse
+            Leave(); // the stores are done and the user was told to connect the mouse
         // Otherwise the window stays, so that what the message advises can be done.
     });
 }
@@ -457,7 +517,7 @@ void TBrisvaneCfgMain::BSBTNOKClick()
 void TBrisvaneCfgMain::Timer2Timer()
 {
     Timer2->stop();
-    close();
+    Leave();
 }
 
 void TBrisvaneCfgMain::uiHIDEvent1DeviceArrival()

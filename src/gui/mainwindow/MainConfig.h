@@ -16,6 +16,7 @@
 #include "util/user_text.h"
 
 #include <QFont>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -175,8 +176,9 @@ public slots:
     void BSBTNAPPLYClick();
     void BSBTNRESTOREDEFAULTSClick();
     void BSBTNHELPClick();
-    /// Offers to store the profiles when something changed; false when the user asked to store
-    /// and a store failed, so the window stays open with the changes.
+    /// Offers to store the profiles when something changed; declining puts the stored light back on
+    /// the mouse. False when the user asked to store and a store failed,
+    /// so the window stays open with the changes.
     bool AskSaveOnCancel();
     /// Stores everything and has both modes written into the mouse; once the outcome arrived and
     /// was shown, `then` hears whether every store succeeded and the mouse took every write.
@@ -185,6 +187,8 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    /// Every way out asks as Cancel does while there are unapplied changes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void InitMainWindow();
@@ -199,11 +203,15 @@ private:
     void LoadProfileFromFile(const std::string& folder);
     void SaveProfileToFile(const std::string& folder);
     void LoadProfile(const std::string& file, bool becomesHome);
+    /// What Reset All and Default Profile replace, for their questions.
+    QString ResetScopeText() const;
     void RegisterRefreshCommands();
     void OpenMessageEndpoint();
     void CreateDeviceNotifier();
     void uiLanguage1LanguageChanged(const std::string& shortID);
     void Terminate();
+    /// Closes the window once its way out has asked or applied what it had to.
+    void Leave();
     /// A switch or light preview the mouse did not take; one that went through ends a run of
     /// failures.
     void ReportDeviceFailure(const session::SessionOutcome& outcome);
@@ -222,6 +230,8 @@ private:
     /// A panel changed the profile: OK must apply it and Cancel must ask.
     void ProfileEdited() override { MarkChanged(); }
     void SystemSettingsRefused(const std::vector<std::string>& lines) override;
+    /// One notice for the refusals of a burst of edits.
+    void ShowSystemRefusals();
     const TDM& DM() const { return *FEnv.Session->Records(); }
 
     MainWindowEnvironment FEnv;
@@ -231,6 +241,7 @@ private:
     QSocketNotifier* FEndpointNotifier = nullptr;
     bool FTerminating = false;
     bool FMonitorAsked = false; // once the first frame is drawn
+    bool FLeaving = false; // a way out has asked or applied: the close goes through
 
     // Top bar.
     QLabel* FAppTitle = nullptr;
@@ -263,6 +274,9 @@ private:
     int FButtonsHeld = 0; // the Applies and switches among them
     bool FDeviceFailureShown = false; // until a sequence goes through again
     std::string FProfilePath;
+    QTimer* FRefusalTimer = nullptr; // a burst's refusals gather before they are told
+    QStringList FPendingRefusals;
+    QStringList FRefusalsOnShow;
 };
 
 } // namespace bv::gui

@@ -116,6 +116,7 @@ void TBrisvaneCfgMain::CreateBottomBar()
     MakeRule(this, QRect(1, 582, kWindowSize.width() - 2, 1));
     BSBTNRESTOREDEFAULTS
         = MakeButton(this, "BSBTNRESTOREDEFAULTS", "Reset All", "MyBottomBtn", QRect(24, 594, 120, 32));
+    SetSourceHint(BSBTNRESTOREDEFAULTS, QStringLiteral("Resets the current profile to its factory settings."));
     APPLYAniIndicator = new BusyIndicator(this);
     APPLYAniIndicator->setObjectName("APPLYAniIndicator");
     APPLYAniIndicator->setGeometry(470, 596, 28, 28);

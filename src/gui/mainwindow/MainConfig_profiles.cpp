@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QtDebug>
 
 namespace bv::gui {
 
@@ -141,20 +142,35 @@ bool TBrisvaneCfgMain::AskSaveOnCancel()
         return true;
     const int answer = FEnv.UserDialogs->ShowMessageDialog(this, QStringLiteral("Warning"),
         QStringLiteral("The settings was changed, save the current setting anyway?"), QString());
-    if (answer != kMessageOK)
+    if (answer != kMessageOK) {
+        // The mouse must not keep showing a previewed light that is not stored.
+        Session().DiscardEdits(Track(false, [](const session::SessionOutcome& outcome) {
+            if (outcome.Refused())
+                qWarning("%s", outcome.Refusal.English().c_str());
+        }));
         return true;
+    }
     const session::SessionOutcome kept = Session().KeepOnCancel();
     ReportStoreFailures(kept.StoreFailures);
     return kept.Stored();
+}
+
+QString TBrisvaneCfgMain::ResetScopeText() const
+{
+    return Tr(
+        util::UserText { "Buttons, DPI levels, light, report rate and pointer settings of PROFILE%1 are replaced; "
+                         "the other profiles are kept. The mouse gets them at Apply.",
+            { std::to_string(DM().ProfileIndex() + 1) } });
 }
 
 void TBrisvaneCfgMain::BSBTNRESTOREDEFAULTSClick()
 {
     if (!FEnv.UserDialogs)
         return;
+    // Under the fixed question, which profile and what goes: the button says "Reset All".
     const int answer = FEnv.UserDialogs->ShowMessageDialog(this, QStringLiteral("Reset This Profile"),
         QStringLiteral("Are you sure you want to reset this profile ?"),
-        QStringLiteral("Reset the current profile back to factory setting."));
+        QStringLiteral("Reset the current profile back to factory setting.") + '\n' + ResetScopeText());
     if (answer != kMessageOK)
         return;
     if (!Session().ResetProfile().Refused())
@@ -165,7 +181,12 @@ void TBrisvaneCfgMain::uiMenuEx3ItemsClick(std::uint32_t id)
 {
     switch (id) {
     case 1:
-        LoadPresetProfile(FEnv.ProgramFolder / kPresetProfileName);
+        // It replaces the whole profile, as Reset All does, so it asks as Reset All does.
+        if (FEnv.UserDialogs
+            && FEnv.UserDialogs->ShowMessageDialog(this, Tr("Default Profile"),
+                   Tr("Replace the current profile with the default profile?"), ResetScopeText())
+                == kMessageOK)
+            LoadPresetProfile(FEnv.ProgramFolder / kPresetProfileName);
         break;
     case 2:
         LoadProfileFromFile(FProfilePath);

@@ -3,6 +3,7 @@
 #include "session/profile_session.h"
 #include "settings/DMUnit.h"
 #include "settings/profile_options.h"
+#include "toolkit/caption_button.h"
 #include "toolkit/picture.h"
 #include "toolkit/track_bar.h"
 #include "toolkit/translation.h"
@@ -66,7 +67,9 @@ AdvancedPanel::AdvancedPanel(PanelContext context, QWidget* t, RefusalReport ref
     RDSCROLLONEPAGE = MakeRadio(t, SCROLLSPEEDGROUP, "RDSCROLLONEPAGE", "Scroll for one page", QRect(14, 248, 288, 24));
 
     MakeRule(t, QRect(14, 286, 288, 1));
-    MakeLabel(t, "LabelTestArea", "Test area", QRect(14, 298, 288, 20));
+    MakeLabel(t, "LabelTestArea", "Test area", QRect(14, 298, 190, 20));
+    BSBTNSYSDEFAULTS = MakeButton(t, "BSBTNSYSDEFAULTS", "Defaults", "MyBottomBtn", QRect(214, 292, 88, 28));
+    connect(BSBTNSYSDEFAULTS, &QPushButton::clicked, this, &AdvancedPanel::BSBTNSYSDEFAULTSClick);
     auto* testArea = new QWidget(t);
     testArea->setObjectName("ListTestArea");
     testArea->setProperty("bvRole", "well");
@@ -172,6 +175,13 @@ void AdvancedPanel::DOSpeedValueChangedEvent(QObject* sender)
             FParams.AccelerationIndex = c.PointerAcceleration;
         }
     });
+}
+
+void AdvancedPanel::BSBTNSYSDEFAULTSClick()
+{
+    // Only this tab's settings; the double-click time reaches the system at once, as a drag does.
+    FContext.Session->RestoreDefaults(session::ProfileSession::Defaults::SystemSettings);
+    Refresh();
 }
 
 void AdvancedPanel::imageTestDblClick()

@@ -22,6 +22,7 @@ class QWidget;
 namespace bv::gui {
 
 class Picture;
+class CaptionButton;
 class TrackBar;
 
 class AdvancedPanel final : public QObject {
@@ -45,6 +46,8 @@ public:
 private:
     void DOSpeedValueChangedEvent(QObject* sender);
     void imageTestDblClick();
+    /// Defaults: this tab's settings only.
+    void BSBTNSYSDEFAULTSClick();
     /// Asks for the system's double-click time once the track bar rests (every step would cost a
     /// call to the desktop's settings tool); the session makes the call off the window's thread.
     void ScheduleDoubleClickTime(std::uint32_t milliseconds);
@@ -67,6 +70,7 @@ private:
     QRadioButton* RDSCROLLONEPAGE = nullptr;
     TrackBar* TRACKBARSCROLLSPEED = nullptr;
     Picture* imageTest = nullptr;
+    CaptionButton* BSBTNSYSDEFAULTS = nullptr;
     QLabel* FDoubleClickValue = nullptr;
     QLabel* FPointerSpeedValue = nullptr;
     QLabel* FScrollValue = nullptr;

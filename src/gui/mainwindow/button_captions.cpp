@@ -1,6 +1,7 @@
 #include "mainwindow/button_captions.h"
 
 #include "keys/uiStdCmd.h"
+#include "settings/record_text.h"
 #include "ui/uiLanguage.h"
 #include "util/utf16.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::size_t kLongestCombo = 12;
 constexpr std::size_t kComboCut = 9;
+// A slot holds "Macro<" and ">" with a name of this many characters; longer names end in "…".
+constexpr std::size_t kLongestSlotMacroName = 8;
 
 } // namespace
 
@@ -40,9 +43,18 @@ std::string ButtonCaption(const MenuTree& buttonMenu, const TBUTTONFUNCINFO& ent
                 text = util::utf16ToUtf8(combo);
         }
     } else if (ParentMenuOf(id) == kMenuMacro || id == kMenuMacro) {
-        text = Translate("Macro") + " #" + std::to_string(entry.MacroKeyInfo.nMacroIndex + 1);
+        // The macro's name says which one it is; its number in the list did not.
+        std::u16string name = util::utf8ToUtf16(RecordText(entry.MacroKeyInfo.szMacroName));
+        if (name.size() > kLongestSlotMacroName)
+            name = name.substr(0, kLongestSlotMacroName - 1) + u"\u2026";
+        text = Translate("Macro") + "<" + util::utf16ToUtf8(name) + ">";
     }
     return text;
+}
+
+std::string MacroFunctionText(const TBUTTONFUNCINFO& entry)
+{
+    return Translate("Macro") + "<" + RecordText(entry.MacroKeyInfo.szMacroName) + ">";
 }
 
 std::string WheelCaption(const MenuTree& wheelMenu, std::int64_t id)

@@ -15,8 +15,11 @@ std::string ComboKeyText(const TCOMBOKEYINFO& combo);
 
 /// The caption of a button slot whose function has menu ID `id` (translated): the menu item's
 /// caption, a single key as "<key>", a combination (cut to 9 characters and "..." beyond 12),
-/// or "Macro #n" for a macro.
+/// or "Macro<name>" for a macro (a name longer than 8 characters cut to 7 and "…").
 std::string ButtonCaption(const MenuTree& buttonMenu, const TBUTTONFUNCINFO& entry, std::int64_t id);
+
+/// A macro slot's function in full, "Macro<name>" (translated), as its hint shows it.
+std::string MacroFunctionText(const TBUTTONFUNCINFO& entry);
 
 /// The caption of a wheel slot (translated).
 std::string WheelCaption(const MenuTree& wheelMenu, std::int64_t id);

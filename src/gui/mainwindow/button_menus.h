@@ -53,12 +53,12 @@ inline constexpr int kMacroMenuPosition = 11;
 void BuildMacroSubMenu(MenuTree& buttonMenu, const TMACROKEYINFOLIST& macros);
 
 /// Makes a menu's items those of `tree`: rows are added or removed at the end of each level and
-/// captions replaced, so each level keeps its last chosen row while it still exists.
+/// captions replaced.
 void LoadMenuTree(TuiMenuEx& menu, const MenuTree& tree);
 
-/// Shows `tree` at the right-centre of `target` with `selectedMenuID` pre-selected (without one,
-/// the ID last given to any menu) and calls `closed` once: with the chosen item ID, or nothing
-/// when the menu was dismissed. Returns at once.
+/// Shows `tree` at the right-centre of `target` with `selectedMenuID` checked (without one,
+/// nothing is) and calls `closed` once: with the chosen item ID, or nothing when the menu was
+/// dismissed. Returns at once.
 void ShowMenuTree(FunctionMenu& menu, const MenuTree& tree, QWidget* target, std::optional<std::int64_t> selectedMenuID,
     std::function<void(std::optional<std::uint32_t>)> closed);
 

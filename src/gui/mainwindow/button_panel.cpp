@@ -158,12 +158,12 @@ void ButtonPanel::Refresh()
         SetWheelButtonCaption(w, SlotMenuID(c.VWheelButtonFuncInfo[w]));
 }
 
-void ButtonPanel::ShowSlotMenu(FunctionMenu& popup, const MenuTree& tree, QWidget* target, std::uint32_t selected,
+void ButtonPanel::ShowSlotMenu(FunctionMenu& popup, const MenuTree& tree, QWidget* target, const TBUTTONFUNCINFO& slot,
     void (ButtonPanel::*chosen)(std::uint32_t))
 {
     popup.SetItemFont(FItemFont); // follows the language
     // The pop-ups are children of the window, and a destroyed menu drops its handler.
-    ShowMenuTree(popup, tree, target, std::int64_t(selected), [this, chosen](std::optional<std::uint32_t> id) {
+    ShowMenuTree(popup, tree, target, SlotMenuID(slot), [this, chosen](std::optional<std::uint32_t> id) {
         if (id)
             (this->*chosen)(*id);
     });
@@ -181,7 +181,7 @@ void ButtonPanel::BtnSet3Click(int tag)
     FPlaceButtonTag = tag;
     const bool primary = tag <= 1;
     ShowSlotMenu(primary ? *uiMenuExLRBUTTONPopup : *uiMenuEx1Popup, primary ? uiMenuExLRBUTTON : uiMenuEx1,
-        FConfigButtonSet[tag], DM().CurrentProfileInfo().ConfigInfo.ButtonFuncInfo[tag].MenuID,
+        FConfigButtonSet[tag], DM().CurrentProfileInfo().ConfigInfo.ButtonFuncInfo[tag],
         &ButtonPanel::uiMenuEx1ItemsClick);
 }
 
@@ -191,7 +191,7 @@ void ButtonPanel::BtnSet8Click(int tag)
         return;
     FPlaceWheelButtonTag = tag;
     ShowSlotMenu(*uiMenuEx2Popup, uiMenuEx2, FWheelConfigButtonSet[tag],
-        DM().CurrentProfileInfo().ConfigInfo.VWheelButtonFuncInfo[tag].MenuID, &ButtonPanel::uiMenuEx2ItemsClick);
+        DM().CurrentProfileInfo().ConfigInfo.VWheelButtonFuncInfo[tag], &ButtonPanel::uiMenuEx2ItemsClick);
 }
 
 // A choice in a slot's menu counts as a change even when its dialog was cancelled.
@@ -267,8 +267,8 @@ void ButtonPanel::OpenMacroManager(int slot)
         FMacroPath = RecordText(DM().ProfileSettingGroup().ProfileSettingList[index].MacroPath);
     if (!FContext.UserDialogs)
         return;
-    const auto edited
-        = FContext.UserDialogs->EditMacros(FContext.Window, profile.MacroKeyInfoList, FCurrentMacro, FMacroPath);
+    const auto edited = FContext.UserDialogs->EditMacros(
+        FContext.Window, profile.MacroKeyInfoList, FCurrentMacro, FMacroPath, slot + 1);
     if (!edited)
         return;
 
@@ -344,6 +344,8 @@ void ButtonPanel::SetButtonHint(int slot)
             + QString::fromStdString(GetKeyName(entry.SingleKey.nKeyValue1, entry.SingleKey.nKey1Extended)) + ">";
     else if (entry.nMenuRow == kComboKeyMenuRow)
         hint = Tr("Combo Key") + ": " + QString::fromStdString(ComboKeyText(entry.ComboKey));
+    else if (entry.nMenuRow == kMacroMenuRow)
+        hint = QString::fromStdString(MacroFunctionText(entry)); // the slot may show the name cut
     FConfigButtonSet[slot]->setToolTip(hint);
 }
 

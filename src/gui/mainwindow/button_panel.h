@@ -53,7 +53,8 @@ private:
     void BtnSet8Click(int tag);
     void uiMenuEx1ItemsClick(std::uint32_t id);
     void uiMenuEx2ItemsClick(std::uint32_t id);
-    void ShowSlotMenu(FunctionMenu& popup, const MenuTree& tree, QWidget* target, std::uint32_t selected,
+    /// Shows a slot's menu with the slot's function checked.
+    void ShowSlotMenu(FunctionMenu& popup, const MenuTree& tree, QWidget* target, const TBUTTONFUNCINFO& slot,
         void (ButtonPanel::*chosen)(std::uint32_t));
     void SetButtonCaption(int slot, std::int64_t id);
     void SetWheelButtonCaption(int slot, std::int64_t id);

@@ -70,7 +70,7 @@ void ProfilePanel::Refresh()
 
 void ProfilePanel::BtnLoadProfile1Click()
 {
-    // Shown without an item ID, so the last ID given to any menu stays the pre-selection.
+    // Its items are actions, not a state of the profile: shown without an item ID, nothing is checked.
     ShowMenuTree(*uiMenuEx3Popup, uiMenuEx3, BtnLoadProfile, std::nullopt, [this](std::optional<std::uint32_t> id) {
         if (id)
             emit PresetChosen(*id);

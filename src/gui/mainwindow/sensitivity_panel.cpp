@@ -6,9 +6,12 @@
 #include "toolkit/caption_button.h"
 #include "toolkit/glow.h"
 #include "toolkit/number_box.h"
+#include "toolkit/translation.h"
 #include "toolkit/widget_makers.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QStringList>
 
 #include <utility>
 
@@ -65,6 +68,34 @@ SensitivityPanel::SensitivityPanel(PanelContext context, QWidget* t)
     for (QCheckBox* c : { CHKApplyDiffirentXY, CHKApplyAccelaration })
         connect(c, &QCheckBox::toggled, this, [this, c] { DOCpiAdvanceItemChangeEvent(c); });
     connect(BSBTNSENSDEFAULTS, &QPushButton::clicked, this, &SensitivityPanel::BSBTNSENSDEFAULTSClick);
+    LabelDeviceCPI = MakeLabel(t, "LabelDeviceCPI", {}, QRect(14, 390, 288, 86), "muted");
+    LabelDeviceCPI->setWordWrap(true);
+    LabelDeviceCPI->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void SensitivityPanel::ShowDeviceValues(const TMOUSECONFIGINFO& c)
+{
+    // The boxes keep what the user typed; the mouse takes steps of 250 and the larger axis on
+    // both, and says so here rather than changing the value without a word.
+    QStringList lines;
+    for (int level = 0; level < kCPILevelsUsed; ++level) {
+        const CPILevelEntry& typed = c.CPIState[level];
+        if (typed.State == 0)
+            continue;
+        const int used = DeviceCPILevel(typed).X;
+        const std::string n = std::to_string(level + 1);
+        if (typed.X != typed.Y)
+            lines << Tr(util::UserText {
+                "DPI%1: %2 × %3 → %4", { n, std::to_string(typed.X), std::to_string(typed.Y), std::to_string(used) } });
+        else if (typed.X != used)
+            lines << Tr(util::UserText { "DPI%1: %2 → %3", { n, std::to_string(typed.X), std::to_string(used) } });
+    }
+    if (lines.isEmpty()) {
+        LabelDeviceCPI->clear();
+        return;
+    }
+    lines.prepend(Tr("What the mouse uses (steps of 250, the larger axis on both):"));
+    SetPlainText(LabelDeviceCPI, lines.join('\n'));
 }
 
 void SensitivityPanel::Refresh()
@@ -84,6 +115,7 @@ void SensitivityPanel::Refresh()
     }
     CHKApplyDiffirentXY->setChecked(c.ApplyDiffirentXY == 1);
     CHKApplyAccelaration->setChecked(c.ApplyAccelaration == 1);
+    ShowDeviceValues(c);
 }
 
 void SensitivityPanel::SelectCPILevel(int level)

@@ -3,12 +3,14 @@
 // buttons that take a level in or out of the mouse's cycle, and the two options.
 
 #include "mainwindow/panel_context.h"
+#include "settings/pubunit_solmarch.h"
 
 #include <QObject>
 
 #include <array>
 
 class QCheckBox;
+class QLabel;
 class QWidget;
 
 namespace bv::gui {
@@ -53,6 +55,7 @@ private:
     void DOCpiValueChangeEvent(NumberBox* box);
     void X1Click(int tag);
     void DOCpiAdvanceItemChangeEvent(QCheckBox* sender);
+    void ShowDeviceValues(const TMOUSECONFIGINFO& c);
     void BSBTNSENSDEFAULTSClick();
     bool Quiet() const { return FShowing || FContext.Starting(); }
 
@@ -63,6 +66,8 @@ private:
     QCheckBox* CHKApplyDiffirentXY = nullptr;
     QCheckBox* CHKApplyAccelaration = nullptr;
     CaptionButton* BSBTNSENSDEFAULTS = nullptr;
+    /// What the mouse uses where it differs from the boxes: its steps of 250, one value for both axes.
+    QLabel* LabelDeviceCPI = nullptr;
 };
 
 } // namespace bv::gui

@@ -15,10 +15,12 @@ namespace bv::gui {
 
 namespace {
 
-void startMove(QWidget* window, QMouseEvent* event)
+void startMove(QWidget* window, QMouseEvent* event, int& started)
 {
-    if (event->button() == Qt::LeftButton && window->windowHandle())
-        window->windowHandle()->startSystemMove();
+    if (event->button() != Qt::LeftButton || !window->windowHandle())
+        return;
+    ++started;
+    window->windowHandle()->startSystemMove();
 }
 
 QScreen* screenOf(QWidget* w)
@@ -152,7 +154,7 @@ void FramelessWindow::paintEvent(QPaintEvent*)
 
 void FramelessWindow::mousePressEvent(QMouseEvent* event)
 {
-    startMove(this, event);
+    startMove(this, event, FMovesStarted);
     QWidget::mousePressEvent(event);
 }
 
@@ -178,7 +180,7 @@ void FramelessDialog::paintEvent(QPaintEvent*)
 
 void FramelessDialog::mousePressEvent(QMouseEvent* event)
 {
-    startMove(this, event);
+    startMove(this, event, FMovesStarted);
     QDialog::mousePressEvent(event);
 }
 

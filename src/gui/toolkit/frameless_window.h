@@ -18,10 +18,15 @@ public:
 
     /// Centres the window on the screen it is on (or the primary one).
     void CentreOnScreen();
+    /// How often a press that reached the window asked the window system to move it.
+    int MovesStarted() const { return FMovesStarted; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int FMovesStarted = 0;
 };
 
 /// The same for modal dialogs.
@@ -33,10 +38,15 @@ public:
 
     /// Centres the dialog on its parent window, or on the screen without one.
     void CentreOnParent();
+    /// How often a press that reached the dialog asked the window system to move it.
+    int MovesStarted() const { return FMovesStarted; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int FMovesStarted = 0;
 };
 
 } // namespace bv::gui

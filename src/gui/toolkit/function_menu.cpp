@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <limits>
 
 namespace bv::gui {
 
@@ -93,6 +94,16 @@ int TuiMenuBox::RowAt(const QPoint& local) const
     return row < int(FRows.size()) ? row : -1;
 }
 
+bool TuiMenuBox::RowChecked(int row) const
+{
+    if (row < 0 || row >= int(FRows.size()))
+        return false;
+    const TuiMenuBoxItem& r = FRows[std::size_t(row)];
+    // In a menu of actions the selection is only where the keys are, never a state to show.
+    return (r.IsSelected && FParams.MenuShowSelectedCheckMark && FMenu.FShowsChoice)
+        || (r.IsChecked && FParams.ItemShowCheck);
+}
+
 void TuiMenuBox::ScrollTo(int row)
 {
     if (row < 0 || row >= int(FRows.size()))
@@ -130,9 +141,7 @@ void TuiMenuBox::paintEvent(QPaintEvent*)
             p.fillRect(QRect(r.left(), r.top(), 3, r.height()), FBorderFill);
         }
 
-        const bool check
-            = (row.IsSelected && FParams.MenuShowSelectedCheckMark) || (row.IsChecked && FParams.ItemShowCheck);
-        if (check) {
+        if (RowChecked(i)) {
             const QPointF c(r.left() + kCheckColumn / 2.0 + 1, r.center().y() + 0.5);
             QPainterPath mark;
             mark.moveTo(c + QPointF(-5, 0));
@@ -233,16 +242,33 @@ TuiMenuBox* FunctionMenu::OpenLevel(int depth) const
 
 void FunctionMenu::ShowMainMenu(std::int64_t selectedMenuID, QWidget* target, MenuPlacement placement)
 {
-    TuiMenuEx::SetSelectedMenuID(selectedMenuID);
-    ShowMainMenu(target, placement);
+    Show(selectedMenuID, target, placement);
 }
 
 void FunctionMenu::ShowMainMenu(QWidget* target, MenuPlacement placement)
+{
+    Show(std::nullopt, target, placement);
+}
+
+void FunctionMenu::MarkChoice(std::optional<std::int64_t> selectedMenuID)
+{
+    // One menu serves several controls: what was chosen or shown last belongs to another one.
+    resetOtherLevels(FMenu.Items(), nullptr);
+    FShowsChoice = selectedMenuID.has_value();
+    if (!selectedMenuID || *selectedMenuID <= 0 || *selectedMenuID > std::numeric_limits<std::uint32_t>::max())
+        return;
+    for (TuiMenuItemEx* item = FMenu.FindItem(std::uint32_t(*selectedMenuID)); item != nullptr;
+         item = item->Collection().ParentItem())
+        item->Collection().ItemIndex = item->Collection().IndexOfID(item->ItemID);
+}
+
+void FunctionMenu::Show(std::optional<std::int64_t> selectedMenuID, QWidget* target, MenuPlacement placement)
 {
     if (IsShown())
         CloseMenu();
     if (target == nullptr)
         return;
+    MarkChoice(selectedMenuID);
     FTargetRect = QRect(target->mapToGlobal(QPoint(0, 0)), target->size());
     FKeyDepth = 0;
     FPressedLevel = nullptr;
@@ -252,11 +278,7 @@ void FunctionMenu::ShowMainMenu(QWidget* target, MenuPlacement placement)
 
 void FunctionMenu::Popup(QWidget* target, std::optional<std::int64_t> selectedMenuID, ClosedHandler closed)
 {
-    if (IsShown())
-        CloseMenu();
-    if (selectedMenuID)
-        TuiMenuEx::SetSelectedMenuID(*selectedMenuID);
-    ShowMainMenu(target, MenuPlacement::RightCenter);
+    Show(selectedMenuID, target, MenuPlacement::RightCenter);
     if (IsShown())
         FClosed = std::move(closed);
     else if (closed)
@@ -298,7 +320,7 @@ void FunctionMenu::ShowLevel(int depth, TuiMenuItemsEx& items, const QRect& targ
 
     FOpen.resize(std::size_t(depth));
     FOpen.push_back({ &items, &box });
-    SelectRow(depth, PreselectedRow(items, TuiMenuEx::SelectedMenuID()));
+    SelectRow(depth, items.ItemIndex);
 
     box.move(PlaceMenuPopup(target, size, screen, placement));
     box.setAttribute(Qt::WA_NoMouseReplay, false);

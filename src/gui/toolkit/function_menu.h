@@ -66,6 +66,8 @@ public:
     /// A row's rectangle in this widget (scrolled rows may lie outside it).
     QRect RowRect(int row) const;
     int HoverRow() const { return FHoverRow; }
+    /// Whether the row is drawn with a check mark.
+    bool RowChecked(int row) const;
 
 private:
     friend class FunctionMenu;
@@ -115,13 +117,14 @@ public:
     /// The font the rows are drawn in.
     QFont RowFont() const;
 
-    /// Makes `selectedMenuID` the pre-selection of this and every later showing of any menu,
-    /// then shows the menu.
+    /// Shows the root level beside `target` for the control whose choice is item `selectedMenuID`:
+    /// that item, at whatever depth, is checked, and nothing else is, whatever was chosen or
+    /// shown before. An open showing is dismissed first.
     void ShowMainMenu(std::int64_t selectedMenuID, QWidget* target, MenuPlacement placement);
-    /// Shows the root level beside `target`. An open showing is dismissed first.
+    /// The same for a menu of actions: nothing is checked.
     void ShowMainMenu(QWidget* target, MenuPlacement placement);
-    /// Shows the menu at the right-centre of `target` (with `selectedMenuID` when given) and calls
-    /// `closed` once when it closes, after the item's click event.
+    /// Shows the menu at the right-centre of `target` (with `selectedMenuID` checked, without one
+    /// as a menu of actions) and calls `closed` once when it closes, after the item's click event.
     void Popup(QWidget* target, std::optional<std::int64_t> selectedMenuID, ClosedHandler closed);
 
     /// Closes every pop-up without an item event.
@@ -152,6 +155,9 @@ private:
         TuiMenuBox* Box = nullptr;
     };
 
+    void Show(std::optional<std::int64_t> selectedMenuID, QWidget* target, MenuPlacement placement);
+    /// Makes the rows that lead to the item each level's current row, and no row current elsewhere.
+    void MarkChoice(std::optional<std::int64_t> selectedMenuID);
     void ShowLevel(int depth, TuiMenuItemsEx& items, const QRect& target, MenuPlacement placement);
     void CloseLevelsBelow(int depth);
     void SelectRow(int depth, int row);
@@ -177,6 +183,7 @@ private:
     TuiMenuItemsEx* FPressedLevel = nullptr;
     int FPressedRow = -1;
     bool FHiding = false;
+    bool FShowsChoice = false; // shown for a control's choice, not as a menu of actions
     ClosedHandler FClosed;
 };
 

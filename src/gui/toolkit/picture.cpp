@@ -3,6 +3,7 @@
 #include "toolkit/images.h"
 
 #include <QEasingCurve>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,10 +82,21 @@ void Picture::paintEvent(QPaintEvent*)
     p.drawPixmap(QRectF(at, fitted), picture, QRectF(picture.rect()));
 }
 
+bool Picture::Clickable() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&Picture::clicked))
+        || isSignalConnected(QMetaMethod::fromSignal(&Picture::doubleClicked));
+}
+
 void Picture::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    // A press left unaccepted goes on to the window, which starts moving on it: a picture that
+    // acts on clicks keeps it, any other is background to drag the window by.
+    if (event->button() == Qt::LeftButton && Clickable()) {
+        event->accept();
         emit clicked();
+        return;
+    }
     QWidget::mousePressEvent(event);
 }
 
@@ -92,7 +104,8 @@ void Picture::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
-    QWidget::mouseDoubleClickEvent(event);
+    // The second press of a double click is a press as well.
+    mousePressEvent(event);
 }
 
 LitPicture::LitPicture(const QString& name, QWidget* parent)
@@ -263,8 +276,12 @@ void PictureBox::paintEvent(QPaintEvent*)
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    // As Picture: kept when someone acts on it, else left to the window to drag by.
+    if (event->button() == Qt::LeftButton && isSignalConnected(QMetaMethod::fromSignal(&PictureBox::clicked))) {
+        event->accept();
         emit clicked();
+        return;
+    }
     QWidget::mousePressEvent(event);
 }
 

@@ -11,7 +11,8 @@ class QVariantAnimation;
 namespace bv::gui {
 
 /// One of the program's pictures (by name), fitted into the control with its proportions kept.
-/// It can turn about its centre (the test area's spin).
+/// It can turn about its centre (the test area's spin). It takes clicks while someone listens to
+/// clicked or doubleClicked; otherwise a press on it drags the window, as on the background.
 class Picture : public QWidget {
     Q_OBJECT
 
@@ -35,6 +36,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    /// Whether anyone acts on its clicks.
+    bool Clickable() const;
     /// Loaded when first drawn, for the screen it is drawn on: the first frame decodes only what
     /// it shows.
     const QPixmap& Loaded();
@@ -87,7 +90,7 @@ private:
 /// A colour chip's picture, drawn at twice the size asked for so that it stays sharp at 200 %.
 QPixmap MakeColourPicture(QColor colour, QSize size);
 
-/// Shows a picture scaled into the control; clickable.
+/// Shows a picture scaled into the control; clickable while someone listens to clicked.
 class PictureBox : public QWidget {
     Q_OBJECT
 
