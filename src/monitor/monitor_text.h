@@ -1,6 +1,7 @@
 #pragma once
 // The monitor's texts in the language of the all-games record.
 
+#include "toolkit/translation.h"
 #include "ui/uiLanguage.h"
 #include "util/user_text.h"
 
@@ -25,10 +26,6 @@ inline QString Tr(const util::UserText& text)
     return QString::fromStdString(text.Fill(Translate(text.Source)));
 }
 
-/// "name: value" with the language's own colon (Chinese: "：").
-inline QString NameAndValue(const QString& name, const QString& value)
-{
-    return Tr(util::UserText { "%1: %2", { name.toStdString(), value.toStdString() } });
-}
+using gui::NameAndValue;
 
 } // namespace bv::monitor_app

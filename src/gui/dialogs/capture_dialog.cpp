@@ -52,6 +52,17 @@ void CaptureDialog::UpdateOk()
     BTNOK->setEnabled(CanAccept());
 }
 
+void CaptureDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        AnswerDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (BTNOK->isEnabled())
+        BTNOK->click();
+}
+
 KeyCaptureDialog::KeyCaptureDialog(
     const QString& objectName, const QString& title, const QString& hint, QWidget* parent)
     : CaptureDialog(objectName, title, hint, parent)

@@ -43,6 +43,8 @@ protected:
     virtual bool CanAccept() const { return true; }
     /// Enables OK as CanAccept says; called whenever what the dialog holds changes.
     void UpdateOk();
+    /// Enter answers OK (with a number still being typed taken), Escape CANCEL.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 /// A capture dialog that records keys: it starts its recorder when shown and stops it when hidden,

@@ -62,7 +62,8 @@ TBrisvaneCfgMain::TBrisvaneCfgMain(MainWindowEnvironment env, QWidget* parent)
         FEnv.Terminate = [] { QCoreApplication::quit(); };
 
     setWindowTitle(QStringLiteral("Brisvane_CONFIG_EX"));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the window's background ends an edit in a box; Tab never stops on it.
+    setFocusPolicy(Qt::ClickFocus);
 
     uiLanguage1.OnTranslateWindows = [] { RetranslateWindows(); };
     uiLanguage1.OnLanguageChanged
@@ -265,6 +266,7 @@ void TBrisvaneCfgMain::ApplyLanguage()
     FProfiles->SetCaptionPointSize(uiLanguage1.LanguageName() == "0409" ? 11 : 10);
     FAdvanced->ShowValues();
     FSensitivity->Refresh(); // its note of what the mouse uses is built text
+    FLight->NameControls();
     SetApplicationTitle(Tr(kApplicationTitle));
     RefreshButtonCaptions();
 }

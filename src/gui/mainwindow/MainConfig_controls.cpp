@@ -17,8 +17,11 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <utility>
 
 namespace bv::gui {
 
@@ -50,7 +53,8 @@ void TBrisvaneCfgMain::CreateTopBar()
     PopBoxLanguage = new LanguageBox(this);
     PopBoxLanguage->setObjectName("PopBoxLanguage");
     PopBoxLanguage->setCursor(Qt::PointingHandCursor);
-    PopBoxLanguage->setFocusPolicy(Qt::NoFocus);
+    PopBoxLanguage->setFocusPolicy(Qt::TabFocus);
+    SetSourceAccessibleName(PopBoxLanguage, QStringLiteral("Language"));
     PopBoxLanguage->setGeometry(548, 13, 132, 26);
 
     BSBTNHELP = MakeButton(this, "BSBTNHELP", {}, "MyTitleBtn", QRect(690, 12, 28, 28));
@@ -61,6 +65,9 @@ void TBrisvaneCfgMain::CreateTopBar()
     BtnClose->setIcon(ProgramIcon("close"));
     for (auto* b : { BSBTNHELP, BSBTNMIN, BtnClose })
         b->setIconSize(QSize(14, 14));
+    SetSourceAccessibleName(BSBTNHELP, QStringLiteral("Help"));
+    SetSourceAccessibleName(BSBTNMIN, QStringLiteral("Minimize"));
+    SetSourceAccessibleName(BtnClose, QStringLiteral("Close"));
 
     MakeRule(this, QRect(1, 52, kWindowSize.width() - 2, 1));
 }
@@ -81,11 +88,18 @@ void TBrisvaneCfgMain::CreatePanels()
 {
     FProfiles = new ProfilePanel(MakePanelContext(), this, uiMenuEx3);
     FButtons = new ButtonPanel(MakePanelContext(), this, uiMenuEx1, uiMenuExLRBUTTON, uiMenuEx2, uiMenuEx1ItemFont);
+    // Tab goes down the left side as it is seen: modes and PRESET, the slots, then the profiles.
+    QWidget* previous = findChild<QWidget*>("BtnSet7");
+    for (int i = 1; i <= 5 && previous; ++i)
+        if (QWidget* profile = findChild<QWidget*>("BtnProfile" + QString::number(i))) {
+            setTabOrder(previous, profile);
+            previous = profile;
+        }
 
     TabControlMain = new QTabWidget(this);
     TabControlMain->setObjectName("TabControlMain");
     TabControlMain->setGeometry(458, 64, 326, 510);
-    TabControlMain->setFocusPolicy(Qt::NoFocus);
+    TabControlMain->setFocusPolicy(Qt::TabFocus);
     TabControlMain->tabBar()->setExpanding(true);
     TabGeneral = new QWidget;
     TabGeneral->setObjectName("TabGeneral");
@@ -123,6 +137,23 @@ void TBrisvaneCfgMain::CreateBottomBar()
     BSBTNOK = MakeButton(this, "BSBTNOK", "OK", "MyPrimaryBtn", QRect(508, 594, 88, 32));
     BSBTNCANCEL = MakeButton(this, "BSBTNCANCEL", "Cancel", "MyBottomBtn", QRect(602, 594, 88, 32));
     BSBTNAPPLY = MakeButton(this, "BSBTNAPPLY", "Apply", "MyBottomBtn", QRect(696, 594, 88, 32));
+
+    // The ways out have keys of their own (their captions are fixed words, so no mnemonics); the
+    // hints name them.
+    const std::pair<CaptionButton*, QKeySequence> keys[] = {
+        { BSBTNOK, QKeySequence(Qt::ALT | Qt::Key_O) },
+        { BSBTNCANCEL, QKeySequence(Qt::Key_Escape) },
+        { BSBTNAPPLY, QKeySequence(Qt::ALT | Qt::Key_A) },
+    };
+    for (const auto& [button, key] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setObjectName(button->objectName() + "Key");
+        connect(shortcut, &QShortcut::activated, button, [button = button] {
+            if (button->isEnabled() && button->isVisible())
+                button->click();
+        });
+        button->setToolTip(key.toString(QKeySequence::NativeText));
+    }
 }
 
 } // namespace bv::gui

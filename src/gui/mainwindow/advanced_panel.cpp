@@ -46,14 +46,16 @@ AdvancedPanel::AdvancedPanel(PanelContext context, QWidget* t, RefusalReport ref
     , FRefused(std::move(refused))
 {
     setObjectName("AdvancedPanel");
-    MakeLabel(t, "LabelDoubleClickSpeed", "Double Click Speed", QRect(14, 14, 288, 20));
+    QLabel* doubleClick = MakeLabel(t, "LabelDoubleClickSpeed", "Double Click Speed", QRect(14, 14, 288, 20));
     TrackBarDoubleClickSpeed = trackBar(
         t, "TrackBarDoubleClickSpeed", kDoubleClickMin, kDoubleClickMax, kDoubleClickStep, QRect(14, 40, 222, 24));
+    doubleClick->setBuddy(TrackBarDoubleClickSpeed); // a screen reader names the slider by its label
     FDoubleClickValue = valueLabel(t, "LabelDoubleClickValue", QRect(240, 40, 62, 24));
 
-    MakeLabel(t, "LabelPointerSpeed", "Pointer Speed", QRect(14, 80, 288, 20));
+    QLabel* pointer = MakeLabel(t, "LabelPointerSpeed", "Pointer Speed", QRect(14, 80, 288, 20));
     TrackBarPointerSpeed
         = trackBar(t, "TrackBarPointerSpeed", kPointerSpeedMin, kPointerSpeedMax, 1, QRect(14, 106, 222, 24));
+    pointer->setBuddy(TrackBarPointerSpeed);
     FPointerSpeedValue = valueLabel(t, "LabelPointerSpeedValue", QRect(240, 106, 62, 24));
     CHKENHANCEPOINTER = MakeCheck(t, "CHKENHANCEPOINTER", "Enhance pointer precision", QRect(14, 138, 288, 24));
 
@@ -107,6 +109,7 @@ void AdvancedPanel::ShowValues()
     SetPlainText(FDoubleClickValue, QString::number(DoubleClickTimeShown()) + ' ' + Tr("ms"));
     SetPlainText(FPointerSpeedValue, QString::number(TrackBarPointerSpeed->Value()));
     SetPlainText(FScrollValue, QString::number(TRACKBARSCROLLSPEED->Value()) + ' ' + Tr("lines"));
+    TRACKBARSCROLLSPEED->setAccessibleName(RDSCROLL->text());
 }
 
 std::uint32_t AdvancedPanel::DoubleClickTimeShown() const

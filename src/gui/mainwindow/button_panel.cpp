@@ -139,6 +139,7 @@ void ButtonPanel::SetButtonCaption(int slot, std::int64_t id)
         return;
     const TBUTTONFUNCINFO& entry = DM().CurrentProfileInfo().ConfigInfo.ButtonFuncInfo[slot];
     SetPlainText(FConfigButtonSet[slot], QString::fromStdString(ButtonCaption(uiMenuEx1, entry, id)));
+    NameSlot(FConfigButtonSet[slot], slot + 1);
 }
 
 void ButtonPanel::SetWheelButtonCaption(int slot, std::int64_t id)
@@ -146,6 +147,17 @@ void ButtonPanel::SetWheelButtonCaption(int slot, std::int64_t id)
     if (slot < 0 || slot >= int(FWheelConfigButtonSet.size()) || !FWheelConfigButtonSet[slot])
         return;
     SetPlainText(FWheelConfigButtonSet[slot], QString::fromStdString(WheelCaption(uiMenuEx2, id)));
+    NameSlot(FWheelConfigButtonSet[slot], kGameButtonCount + 1 + slot);
+}
+
+void ButtonPanel::NameSlot(QAbstractButton* button, int number)
+{
+    // "Button 4: Copy" for a screen reader: the caption's own number prefix ("4.") is dropped.
+    QString function = button->text();
+    const QString prefix = QString::number(number) + '.';
+    if (function.startsWith(prefix))
+        function.remove(0, prefix.size());
+    button->setAccessibleName(NameAndValue(Tr(util::UserText { "Button %1", { std::to_string(number) } }), function));
 }
 
 void ButtonPanel::Refresh()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+class QAbstractButton;
 class QFont;
 class QWidget;
 
@@ -58,6 +59,8 @@ private:
         void (ButtonPanel::*chosen)(std::uint32_t));
     void SetButtonCaption(int slot, std::int64_t id);
     void SetWheelButtonCaption(int slot, std::int64_t id);
+    /// The name a screen reader gives slot `number` (1..9): "Button N: function".
+    void NameSlot(QAbstractButton* button, int number);
     void AssignButtonFunction(std::uint32_t id);
     void AssignWheelFunction(std::uint32_t id);
     void OpenMacroManager(int slot);

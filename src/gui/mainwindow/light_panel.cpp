@@ -5,6 +5,7 @@
 #include "settings/profile_options.h"
 #include "toolkit/caption_button.h"
 #include "toolkit/picture.h"
+#include "toolkit/translation.h"
 #include "toolkit/widget_makers.h"
 
 #include <QButtonGroup>
@@ -49,6 +50,7 @@ LightPanel::LightPanel(PanelContext context, QWidget* generalTab, QWidget* t, Pr
         c->setObjectName("C" + QString::number(i + 1));
         c->setProperty("tag", i);
         c->setCursor(Qt::PointingHandCursor);
+        c->setFocusPolicy(Qt::TabFocus);
         c->SetPicture(FLight_Colors[i].Picture);
         c->setGeometry(14 + i * 48, 158, 42, 42);
         FSwatches[i] = c;
@@ -66,6 +68,12 @@ LightPanel::LightPanel(PanelContext context, QWidget* generalTab, QWidget* t, Pr
     for (QRadioButton* r : { RD125HZ, RD250HZ, RD500HZ, RD1000HZ, rlow, rMedium, rHigh, rClose })
         connect(r, &QRadioButton::toggled, this, [this, r] { DoReportRateAndLightChangeEvent(r); });
     connect(BSBTNADVDEFAULTS, &QPushButton::clicked, this, &LightPanel::BSBTNADVDEFAULTSClick);
+}
+
+void LightPanel::NameControls()
+{
+    for (int i = 0; i < int(FSwatches.size()); ++i)
+        FSwatches[std::size_t(i)]->setAccessibleName(Tr("Breathing Color") + ' ' + QString::number(i + 1));
 }
 
 void LightPanel::Refresh()

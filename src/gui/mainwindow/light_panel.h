@@ -38,6 +38,8 @@ public:
     /// Shows the current profile's report rate and light, and the light on the mouse when the
     /// profile's colour is one of the six.
     void Refresh();
+    /// Names the colour swatches for a screen reader in the language shown ("Breathing Color 3").
+    void NameControls();
 
     const std::array<TLightColour, 6>& LightColours() const { return FLight_Colors; }
 

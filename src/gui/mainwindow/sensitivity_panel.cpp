@@ -112,6 +112,9 @@ void SensitivityPanel::Refresh()
         row.Y->SetValue(c.CPIState[level].Y);
         row.X->setEnabled(enabled);
         row.Y->setEnabled(enabled);
+        // "DPI1 X-Axis" for a screen reader, in the language shown.
+        row.X->setAccessibleName(row.Level->text() + ' ' + Tr("X-Axis"));
+        row.Y->setAccessibleName(row.Level->text() + ' ' + Tr("Y-Axis"));
     }
     CHKApplyDiffirentXY->setChecked(c.ApplyDiffirentXY == 1);
     CHKApplyAccelaration->setChecked(c.ApplyAccelaration == 1);

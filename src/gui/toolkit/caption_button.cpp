@@ -1,5 +1,6 @@
 #include "toolkit/caption_button.h"
 
+#include <QKeyEvent>
 #include <QStyle>
 
 namespace bv::gui {
@@ -8,7 +9,8 @@ CaptionButton::CaptionButton(QWidget* parent, const QString& styleName)
     : QPushButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not by a click: a click leaves the focus where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
     SetStyleName(styleName);
 }
 
@@ -24,6 +26,20 @@ void CaptionButton::SetStyleName(const QString& name)
     style()->unpolish(this);
     style()->polish(this);
     update();
+}
+
+void CaptionButton::keyPressEvent(QKeyEvent* event)
+{
+    FKeyClick = true;
+    QPushButton::keyPressEvent(event);
+    FKeyClick = false;
+}
+
+void CaptionButton::keyReleaseEvent(QKeyEvent* event)
+{
+    FKeyClick = true;
+    QPushButton::keyReleaseEvent(event);
+    FKeyClick = false;
 }
 
 } // namespace bv::gui

@@ -3,6 +3,8 @@
 
 #include <QPushButton>
 
+class QKeyEvent;
+
 namespace bv::gui {
 
 class CaptionButton : public QPushButton {
@@ -19,8 +21,16 @@ public:
     /// A button that stays pressed after a click, released by the next one (or from code).
     void SetStaysPressed(bool stays) { setCheckable(stays); }
 
+    /// Whether the click now being handled came from a key (Space, or Enter on a dialog's button).
+    bool ClickedByKey() const { return FKeyClick; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
 private:
     QString FStyleName;
+    bool FKeyClick = false;
 };
 
 } // namespace bv::gui

@@ -1,5 +1,6 @@
 #include "toolkit/function_menu.h"
 
+#include "toolkit/caption_button.h"
 #include "toolkit/translation.h"
 
 #include <QApplication>
@@ -269,6 +270,8 @@ void FunctionMenu::Show(std::optional<std::int64_t> selectedMenuID, QWidget* tar
     if (target == nullptr)
         return;
     MarkChoice(selectedMenuID);
+    const auto* button = qobject_cast<const CaptionButton*>(target);
+    FKeysChoose = button != nullptr && button->ClickedByKey();
     FTargetRect = QRect(target->mapToGlobal(QPoint(0, 0)), target->size());
     FKeyDepth = 0;
     FPressedLevel = nullptr;
@@ -350,7 +353,57 @@ void FunctionMenu::SelectRow(int depth, int row)
     box.ScrollTo(row);
     box.FRows[std::size_t(row)].IsSelected = !box.FRows[std::size_t(row)].IsExtender;
     level.Items->ItemIndex = row;
+    if (FKeysChoose)
+        box.FHoverRow = row; // the keyboard's place, rows with sub-items included
     box.update();
+}
+
+void FunctionMenu::OpenSubLevel(int depth, int row)
+{
+    TuiMenuBox& box = *FOpen[std::size_t(depth)].Box;
+    TuiMenuItemEx* item = FOpen[std::size_t(depth)].Items->Items(row);
+    if (item == nullptr || !item->HasSubItems())
+        return;
+    CloseLevelsBelow(depth);
+    const QRect rowRect(box.mapToGlobal(box.RowRect(row).topLeft()), box.RowRect(row).size());
+    ShowLevel(depth + 1, item->SubItems(), rowRect, MenuPlacement::Right);
+    FKeyDepth = depth + 1;
+    if (item->SubItems().ItemIndex < 0)
+        SelectRow(depth + 1, 0);
+    else
+        SelectRow(depth + 1, item->SubItems().ItemIndex);
+}
+
+bool FunctionMenu::ChooseByKey(int key, int depth)
+{
+    TuiMenuItemsEx* level = FOpen[std::size_t(depth)].Items;
+    const int row = level->ItemIndex;
+    const TuiMenuItemEx* item = row >= 0 ? level->Items(row) : nullptr;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (item == nullptr)
+            return true;
+        if (item->HasSubItems())
+            OpenSubLevel(depth, row);
+        else
+            Finish(level, row);
+        return true;
+    case Qt::Key_Right:
+        if (item == nullptr || !item->HasSubItems())
+            return false;
+        OpenSubLevel(depth, row);
+        return true;
+    case Qt::Key_Left:
+        if (depth == 0)
+            return false;
+        CloseLevelsBelow(depth - 1);
+        FKeyDepth = depth - 1;
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::pair<int, int> FunctionMenu::HitTest(const QPoint& global) const
@@ -426,6 +479,8 @@ void FunctionMenu::KeyPressed(QKeyEvent* event)
     const TuiMenuBox& box = *FOpen[std::size_t(depth)].Box;
     const int count = int(box.FRows.size());
     if (count == 0)
+        return;
+    if (FKeysChoose && ChooseByKey(event->key(), depth))
         return;
     const int current = FOpen[std::size_t(depth)].Items->ItemIndex;
     int next = -1;

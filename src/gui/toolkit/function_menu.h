@@ -140,6 +140,8 @@ public:
     TuiMenuBox* OpenLevel(int depth) const;
     /// The level the keys act on.
     int KeyLevel() const { return FKeyDepth; }
+    /// Whether keys choose: the menu was opened by a key on its control.
+    bool KeysChoose() const { return FKeysChoose; }
 
 signals:
     /// Every pop-up has closed, chosen or not.
@@ -161,6 +163,9 @@ private:
     void ShowLevel(int depth, TuiMenuItemsEx& items, const QRect& target, MenuPlacement placement);
     void CloseLevelsBelow(int depth);
     void SelectRow(int depth, int row);
+    /// Keys of a menu opened from the keyboard: Enter, Space and Right open or choose, Left goes back.
+    bool ChooseByKey(int key, int depth);
+    void OpenSubLevel(int depth, int row);
     /// The deepest open level whose pop-up holds the point, and the row under it.
     std::pair<int, int> HitTest(const QPoint& global) const;
 
@@ -184,6 +189,8 @@ private:
     int FPressedRow = -1;
     bool FHiding = false;
     bool FShowsChoice = false; // shown for a control's choice, not as a menu of actions
+    // Opened from the keyboard: then keys also open sub-menus and choose, as the mouse does.
+    bool FKeysChoose = false;
     ClosedHandler FClosed;
 };
 

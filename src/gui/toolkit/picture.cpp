@@ -3,6 +3,7 @@
 #include "toolkit/images.h"
 
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
@@ -271,6 +272,20 @@ void PictureBox::paintEvent(QPaintEvent*)
         p.setPen(QPen(QColor(255, 255, 255, 220), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    }
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        emit clicked();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
     }
 }
 

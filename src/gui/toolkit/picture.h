@@ -109,6 +109,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    /// Space and Enter click it, as they do a button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPixmap FPicture;

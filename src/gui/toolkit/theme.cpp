@@ -1,5 +1,7 @@
 #include "toolkit/theme.h"
 
+#include "toolkit/focus_ring.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -111,6 +113,7 @@ void ApplyTheme(QApplication& app)
     QFile sheet(":/theme/theme.qss");
     if (sheet.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    InstallFocusRing(app);
 }
 
 } // namespace bv::gui

@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kSourceText = "bvSourceText";
 constexpr const char* kSourceHint = "bvSourceHint";
 constexpr const char* kSourceTabs = "bvSourceTabs";
+constexpr const char* kSourceName = "bvSourceName";
 
 void showText(QWidget* control, const QString& text)
 {
@@ -44,6 +45,9 @@ void retranslateOne(QWidget* w)
     const QVariant hint = w->property(kSourceHint);
     if (hint.isValid())
         w->setToolTip(Tr(hint.toString()));
+    const QVariant name = w->property(kSourceName);
+    if (name.isValid())
+        w->setAccessibleName(Tr(name.toString()));
     if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
         const QStringList sources = tabs->property(kSourceTabs).toStringList();
         for (int i = 0; i < sources.size() && i < tabs->count(); ++i)
@@ -93,6 +97,17 @@ void SetSourceHint(QWidget* control, const QString& source)
 {
     control->setProperty(kSourceHint, source);
     control->setToolTip(Tr(source));
+}
+
+void SetSourceAccessibleName(QWidget* control, const QString& source)
+{
+    control->setProperty(kSourceName, source);
+    control->setAccessibleName(Tr(source));
+}
+
+QString NameAndValue(const QString& name, const QString& value)
+{
+    return Tr(util::UserText { "%1: %2", { name.toStdString(), value.toStdString() } });
 }
 
 void SetSourceTabText(QTabWidget* tabs, int index, const QString& source)

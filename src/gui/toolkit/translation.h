@@ -29,6 +29,10 @@ QString TrLines(const std::vector<util::UserText>& texts);
 void SetSourceText(QWidget* control, const QString& source);
 /// The same for the control's hint (tool tip).
 void SetSourceHint(QWidget* control, const QString& source);
+/// The same for the name a screen reader gives a control that shows no text (an icon button).
+void SetSourceAccessibleName(QWidget* control, const QString& source);
+/// "name: value" with the language's own colon (Chinese: "：").
+QString NameAndValue(const QString& name, const QString& value);
 /// The same for one tab of a tab control.
 void SetSourceTabText(QTabWidget* tabs, int index, const QString& source);
 /// Shows a text built at run time, already translated; a language switch leaves it to its owner.

@@ -54,7 +54,7 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, 
     auto* c = new QCheckBox(parent);
     c->setObjectName(name);
     c->setCursor(Qt::PointingHandCursor);
-    c->setFocusPolicy(Qt::NoFocus);
+    c->setFocusPolicy(Qt::TabFocus);
     SetSourceText(c, caption);
     c->setGeometry(place);
     return c;
@@ -65,7 +65,7 @@ QRadioButton* MakeRadio(QWidget* parent, QButtonGroup* group, const char* name, 
     auto* r = new QRadioButton(parent);
     r->setObjectName(name);
     r->setCursor(Qt::PointingHandCursor);
-    r->setFocusPolicy(Qt::NoFocus);
+    r->setFocusPolicy(Qt::TabFocus);
     SetSourceText(r, caption);
     r->setGeometry(place);
     group->addButton(r);

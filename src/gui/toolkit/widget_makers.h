@@ -25,10 +25,10 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRe
 QLabel* MakeFontLabel(QWidget* parent, const char* name, const QString& caption, QRect place, int pointSize,
     bool bold = false, const char* role = nullptr);
 
-/// A check box that takes no keyboard focus.
+/// A check box, reached by Tab.
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, QRect place);
 
-/// A radio button of `group` that takes no keyboard focus.
+/// A radio button of `group`, reached by Tab.
 QRadioButton* MakeRadio(QWidget* parent, QButtonGroup* group, const char* name, const QString& caption, QRect place);
 
 /// A thin line that parts areas of a window; `name` may be null.
