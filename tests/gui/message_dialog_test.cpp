@@ -27,6 +27,7 @@ private slots:
     void escapeAndClosingAnswerCancel();
     void defaultsAndPlace();
     void aNoticeFitsItsTextAndHidesTheDetails();
+    void aLongQuestionGrowsTheDialogInsteadOfBeingCut();
 };
 
 void MessageDialogTest::showsTheStringsAsGivenAndAnswersByButton()
@@ -84,6 +85,23 @@ void MessageDialogTest::defaultsAndPlace()
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     QVERIFY((d.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2);
+}
+
+void MessageDialogTest::aLongQuestionGrowsTheDialogInsteadOfBeingCut()
+{
+    // The usual texts keep the usual size; a longer second line pushes the buttons down.
+    for (const int lines : { 1, 6 }) {
+        TFrmMessageDialog d;
+        d.LabelText1->setText(
+            QStringList(lines, QStringLiteral("Buttons, DPI levels, light and report rate.")).join('\n'));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (QLabel* l : { d.LabelText, d.LabelText1 })
+            QVERIFY(l->height() >= l->heightForWidth(l->width()));
+        QVERIFY(d.LabelText1->geometry().bottom() < d.BTNOK->y());
+        QVERIFY(d.BTNOK->geometry().bottom() < d.height());
+        QCOMPARE(d.size() == QSize(488, 302), lines == 1);
+    }
 }
 
 void MessageDialogTest::aNoticeFitsItsTextAndHidesTheDetails()

@@ -9,6 +9,7 @@
 
 #include "dialogs/dialogmessage.h"
 #include "dialogs/macrofrm.h"
+#include "dialogs/notice_dialog.h"
 #include "macros/macro_name.h"
 #include "mainwindow/HelpUnit.h"
 #include "toolkit/translation.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -45,6 +47,8 @@ void ScreenshotsTest::mainWindowInEachLanguage()
         const qreal ratio = w->devicePixelRatioF();
         const QString suffix = ratio > 1.5 ? "@2x" : "";
         const QString base = ScreenshotFolder() + "/main-" + ids[language];
+        // A level the mouse holds as another value, so the note under the levels shows.
+        Control<QSpinBox>(w, "X1")->setValue(1234);
         for (int tab = 0; tab < 3; ++tab) {
             Control<QTabWidget>(w, "TabControlMain")->setCurrentIndex(tab);
             const QPixmap shot = w->grab();
@@ -63,6 +67,10 @@ void ScreenshotsTest::mainWindowInEachLanguage()
                                .arg(needed)
                                .arg(b->width())));
         }
+
+        // The ring around the control the keys are on.
+        Control<QWidget>(w, "BtnSet4")->setFocus(Qt::TabFocusReason);
+        QVERIFY(w->grab().save(base + "-focus" + suffix + ".png"));
 
         // The PRESET menu beside its button, in the window's font.
         Control<CaptionButton>(w, "BtnLoadProfile")->click();
@@ -90,6 +98,33 @@ void ScreenshotsTest::mainWindowInEachLanguage()
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.grab().save(ScreenshotFolder() + "/dialog-" + ids[language] + suffix + ".png"));
+        dialog.hide();
+
+        // Reset All's question with what it replaces under it.
+        TFrmMessageDialog reset(w.get());
+        reset.FCreateByOther = true;
+        SetPlainText(reset.LabelTitle, Tr("Reset This Profile"));
+        SetPlainText(reset.LabelText, Tr("Are you sure you want to reset this profile ?"));
+        SetPlainText(
+            reset.LabelText1, Tr("Reset the current profile back to factory setting.") + '\n' + w->ResetScopeText());
+        reset.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reset));
+        QVERIFY(reset.grab().save(ScreenshotFolder() + "/reset-" + ids[language] + suffix + ".png"));
+        reset.hide();
+
+        // The notice of settings the system refused, with its details open.
+        TFrmNoticeDialog notice(Tr("Warning"),
+            Tr("The system did not take these mouse settings:") + '\n' + Tr("Double Click Speed") + '\n'
+                + Tr("Pointer Speed") + QStringLiteral("\n\n")
+                + Tr("They stay in the profile, and the next Apply hands them to the system again."),
+            QStringLiteral("double-click time: gsettings: failed to commit changes to dconf: Cannot autolaunch "
+                           "D-Bus without X11 $DISPLAY\npointer speed: gsettings: failed to commit changes"),
+            w.get());
+        notice.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notice));
+        notice.BtnDetails->click();
+        QApplication::processEvents();
+        QVERIFY(notice.grab().save(ScreenshotFolder() + "/notice-" + ids[language] + suffix + ".png"));
     }
 }
 
@@ -180,6 +215,7 @@ void ScreenshotsTest::helpWindowAndMacroManagerInEachLanguage()
         editor.SetMacroListIndex(0);
         editor.SetMacroPath(rig.home.path().string());
         editor.FillMacroList();
+        editor.SetTargetButton(4);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         QVERIFY(editor.grab().save(ScreenshotFolder() + "/macro-" + ids[language] + suffix + ".png"));

@@ -9,6 +9,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace bv::gui {
 
 TFrmMessageDialog::TFrmMessageDialog(QWidget* parent)
@@ -46,8 +48,25 @@ void TFrmMessageDialog::reject()
     done(kMessageCancel);
 }
 
+void TFrmMessageDialog::FitTexts()
+{
+    // The usual texts fit the places above; a longer one (another language, a second line that
+    // says what goes) moves what is under it down and the dialog grows, so nothing is cut.
+    const int width = LabelText->width();
+    const int textHeight = std::max(64, LabelText->heightForWidth(width));
+    LabelText->setGeometry(LabelText->x(), 104, width, textHeight);
+    const int secondTop = 104 + textHeight + 2;
+    const int secondHeight = LabelText1->text().isEmpty() ? 44 : std::max(44, LabelText1->heightForWidth(width));
+    LabelText1->setGeometry(LabelText1->x(), secondTop, width, secondHeight);
+    const int buttonsTop = std::max(244, secondTop + secondHeight + 30);
+    BTNOK->move(BTNOK->x(), buttonsTop);
+    BTNCANCEL->move(BTNCANCEL->x(), buttonsTop);
+    setFixedSize(width + 148, buttonsTop + 58);
+}
+
 void TFrmMessageDialog::showEvent(QShowEvent* event)
 {
+    FitTexts(); // the fonts are final once shown
     CentreOnParent();
     FramelessDialog::showEvent(event);
 }

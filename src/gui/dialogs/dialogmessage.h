@@ -33,6 +33,10 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    /// Grows the dialog downwards until its texts fit.
+    void FitTexts();
 };
 
 /// Creates the dialog, shows the three strings as given (no translation), runs it modally and

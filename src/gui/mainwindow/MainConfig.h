@@ -184,6 +184,9 @@ public slots:
     /// was shown, `then` hears whether every store succeeded and the mouse took every write.
     void ApplySettings(std::function<void(bool done)> then = {});
 
+    /// What Reset All and Default Profile replace, for their questions.
+    QString ResetScopeText() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -203,8 +206,6 @@ private:
     void LoadProfileFromFile(const std::string& folder);
     void SaveProfileToFile(const std::string& folder);
     void LoadProfile(const std::string& file, bool becomesHome);
-    /// What Reset All and Default Profile replace, for their questions.
-    QString ResetScopeText() const;
     void RegisterRefreshCommands();
     void OpenMessageEndpoint();
     void CreateDeviceNotifier();
