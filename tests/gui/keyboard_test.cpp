@@ -6,7 +6,9 @@
 #include "gui_fixture.h"
 
 #include "device/config_image.h"
+#include "dialogs/dialogmessage.h"
 #include "dialogs/fireset.h"
+#include "dialogs/macrocreat.h"
 #include "mainwindow/MainConfig.h"
 #include "mainwindow/button_panel.h"
 #include "mainwindow/sensitivity_panel.h"
@@ -18,10 +20,13 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -68,7 +73,7 @@ private slots:
     void aWholeEditAndApplyWithKeysOnly();
     void keysChooseOnlyInAMenuOpenedByAKey();
     void theWaysOutHaveTheirKeys();
-    void enterAndEscapeAnswerFireSettings();
+    void enterAndEscapeAnswerTheSmallDialogs();
 };
 
 void KeyboardTest::tabReachesEveryControlInTheOrderSeenWithItsName()
@@ -302,23 +307,42 @@ void KeyboardTest::theWaysOutHaveTheirKeys()
     }
 }
 
-void KeyboardTest::enterAndEscapeAnswerFireSettings()
+void KeyboardTest::enterAndEscapeAnswerTheSmallDialogs()
 {
-    // Enter takes the number still being typed and answers OK; Escape answers CANCEL.
-    for (const int key : { int(Qt::Key_Return), int(Qt::Key_Escape) }) {
-        TFrmFire dialog(TFIREKEYINFO { 30, 3 }, nullptr);
-        dialog.show();
-        dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        NumberBox* count = dialog.NumBoxFire;
-        count->setFocus(Qt::TabFocusReason);
-        count->selectAll();
-        QTest::keyClicks(count, "7");
-        QTest::keyClick(count, Qt::Key(key));
-        QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.result(), key == Qt::Key_Return ? kMessageOK : kMessageCancel);
-        if (key == Qt::Key_Return)
-            QCOMPARE(int(dialog.FireKeyInfo().nLoopCount), 7);
+    // Enter answers OK (Fire Settings with the number still being typed), Escape CANCEL.
+    ScriptedDialogs dialogs;
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<QDialog>()>>> makers {
+        { "message", [] { return std::make_unique<TFrmMessageDialog>(); } },
+        { "fire",
+            [] {
+                return std::make_unique<TFrmFire>(TFIREKEYINFO { 30, 3 });
+            } },
+        { "create macro",
+            [&dialogs] {
+                auto d = std::make_unique<TFrmCreat>(std::string(), dialogs);
+                d->TextboxMacroName->setText(QStringLiteral("Reload"));
+                return d;
+            } },
+    };
+    for (const auto& [name, make] : makers) {
+        for (const int key : { int(Qt::Key_Return), int(Qt::Key_Escape) }) {
+            const std::unique_ptr<QDialog> dialog = make();
+            dialog->show();
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+            auto* fire = qobject_cast<TFrmFire*>(dialog.get());
+            if (fire) {
+                fire->NumBoxFire->setFocus(Qt::TabFocusReason);
+                fire->NumBoxFire->selectAll();
+                QTest::keyClicks(fire->NumBoxFire, "7");
+            }
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog.get();
+            QTest::keyClick(target, Qt::Key(key));
+            QVERIFY2(!dialog->isVisible(), name);
+            QVERIFY2(dialog->result() == (key == Qt::Key_Return ? kMessageOK : kMessageCancel), name);
+            if (fire && key == Qt::Key_Return)
+                QCOMPARE(int(fire->FireKeyInfo().nLoopCount), 7);
+        }
     }
 }
 
