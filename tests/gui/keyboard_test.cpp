@@ -51,6 +51,17 @@ QString FocusName()
     return f->objectName() == QLatin1String("qt_tabwidget_tabbar") ? QStringLiteral("tabs") : f->objectName();
 }
 
+/// The window shown and active, so that keys reach it; null when it never became active.
+std::unique_ptr<TBrisvaneCfgMain> StartActive(WindowRig& rig)
+{
+    auto w = rig.Start();
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        return nullptr;
+    return w;
+}
+
 void Key(TBrisvaneCfgMain& w, int key, Qt::KeyboardModifiers modifiers = {})
 {
     QTest::keyClick(w.windowHandle(), Qt::Key(key), modifiers);
@@ -79,10 +90,8 @@ private slots:
 void KeyboardTest::tabReachesEveryControlInTheOrderSeenWithItsName()
 {
     WindowRig rig;
-    auto w = rig.Start();
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto w = StartActive(rig);
+    QVERIFY(w);
 
     // One stop per control; an exclusive group (profiles, report rate, breathing) is one stop whose
     // arrows move inside it.
@@ -177,10 +186,8 @@ void KeyboardTest::tabReachesEveryControlInTheOrderSeenWithItsName()
 void KeyboardTest::aWholeEditAndApplyWithKeysOnly()
 {
     WindowRig rig;
-    auto w = rig.Start();
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto w = StartActive(rig);
+    QVERIFY(w);
     const VirtualMouseState before = rig.mouse->state();
 
     // Button 4 gets Basic → Copy.
@@ -233,10 +240,8 @@ void KeyboardTest::aWholeEditAndApplyWithKeysOnly()
 void KeyboardTest::keysChooseOnlyInAMenuOpenedByAKey()
 {
     WindowRig rig;
-    auto w = rig.Start();
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto w = StartActive(rig);
+    QVERIFY(w);
     FunctionMenu* menu = Control<FunctionMenu>(w, "uiMenuEx1Popup");
     auto* slot = Control<CaptionButton>(w, "BtnSet4");
 
@@ -274,10 +279,8 @@ void KeyboardTest::theWaysOutHaveTheirKeys()
     // Alt+O is OK, Escape is Cancel (asking as Cancel asks); their hints say so.
     {
         WindowRig rig;
-        auto w = rig.Start();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = StartActive(rig);
+        QVERIFY(w);
         QCOMPARE(Control<CaptionButton>(w, "BSBTNOK")->toolTip(),
             QKeySequence(Qt::ALT | Qt::Key_O).toString(QKeySequence::NativeText));
         QCOMPARE(Control<CaptionButton>(w, "BSBTNAPPLY")->toolTip(),
@@ -292,10 +295,8 @@ void KeyboardTest::theWaysOutHaveTheirKeys()
     }
     {
         WindowRig rig;
-        auto w = rig.Start();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = StartActive(rig);
+        QVERIFY(w);
         Control<QRadioButton>(w, "RD500HZ")->click();
         Key(*w, Qt::Key_O, Qt::AltModifier);
         QVERIFY(rig.Settled(*w));

@@ -168,6 +168,19 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether the window manager names `feature` among what it supports.
+bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t feature)
+{
+    if (feature == XCB_ATOM_NONE)
+        return false;
+    const auto features = Cardinals(c, root, Intern(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::find(features.begin(), features.end(), feature) != features.end();
+}
+
+} // namespace
+
 FocusWatchStart StartFocusWatcher(FocusWatcher::Handler handler)
 {
     FocusWatchStart start;
@@ -176,9 +189,7 @@ FocusWatchStart StartFocusWatcher(FocusWatcher::Handler handler)
         return start;
     const xcb_atom_t active = Intern(c, "_NET_ACTIVE_WINDOW");
     const xcb_atom_t pid = Intern(c, "_NET_WM_PID");
-    const xcb_atom_t supported = Intern(c, "_NET_SUPPORTED");
-    const auto features = Cardinals(c, root, supported, XCB_ATOM_ATOM);
-    if (active == XCB_ATOM_NONE || std::find(features.begin(), features.end(), active) == features.end()) {
+    if (!Supports(c, root, active)) {
         xcb_disconnect(c);
         start.Error = "The window manager does not tell which window has the focus (_NET_ACTIVE_WINDOW).";
         return start;
@@ -201,9 +212,7 @@ ProgramWindowList ListProgramWindows()
     const xcb_atom_t name = Intern(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = Intern(c, "UTF8_STRING");
     const xcb_atom_t icon = Intern(c, "_NET_WM_ICON");
-    const xcb_atom_t supported = Intern(c, "_NET_SUPPORTED");
-    const auto features = Cardinals(c, root, supported, XCB_ATOM_ATOM);
-    if (clients == XCB_ATOM_NONE || std::find(features.begin(), features.end(), clients) == features.end()) {
+    if (!Supports(c, root, clients)) {
         xcb_disconnect(c);
         list.Error = "The window manager does not list the open windows (_NET_CLIENT_LIST).";
         return list;
