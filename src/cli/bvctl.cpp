@@ -1,6 +1,7 @@
 #include "bvctl.h"
 
 #include "commands.h"
+#include "util/version.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +12,8 @@ int run(int argc, char** argv)
 {
     CLI::App app { "bvctl: inspect and apply bvconfig profiles from the command line", "bvctl" };
     app.require_subcommand(1);
+    app.set_version_flag("--version", util::ProgramVersion());
+    app.footer("Exit codes: 0 done, 1 usage error (see --help), 2 refused or failed (the message says why).");
     Action action;
     GlobalOptions global;
     if (const char* env = std::getenv("BV_VIRTUAL_MOUSE"); env && *env)
@@ -31,6 +34,16 @@ int run(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        // A word that is no command is named, rather than reported as a missing command.
+        if (dynamic_cast<const CLI::RequiredError*>(&e) && app.get_subcommands().empty() && !app.remaining().empty()) {
+            const std::string word = app.remaining().front();
+            if (word == "help") {
+                std::cout << app.help();
+                return kOk;
+            }
+            std::cerr << "bvctl: \"" << word << "\" is not a command; bvctl --help lists them\n";
+            return kUsage;
+        }
         return app.exit(e) == 0 ? kOk : kUsage;
     }
     try {

@@ -140,7 +140,8 @@ void addDeviceCommands(CLI::App& app, Action& action, const GlobalOptions& globa
     auto* ls = app.add_subcommand("list", "List the HID interfaces as JSON, with whether config.ini accepts them");
     ls->callback([&action, &global] { action = [&global] { return list(global); }; });
 
-    auto* wr = app.add_subcommand("write", "Write bytes to the mouse's memory");
+    auto* wr = app.add_subcommand(
+        "write", "Write bytes straight into the mouse's memory (no profile is changed; Apply writes over it)");
     wr->add_option("ADDRESS", opts->address, "Memory address (decimal or 0x-prefixed)")->required();
     wr->add_option("HEX", opts->hex, "The bytes as hex digits, at most 2048 bytes")->required();
     wr->callback(

@@ -90,7 +90,7 @@ int apply(const GlobalOptions& global, const std::string& mode1File, const std::
     const std::string differs
         = checked ? VerifyProblem(*checked, session.describe(checked->FirstError)) : std::string();
     if (!result.Written)
-        throw BadInput("The mouse did not take all settings: the " + result.FailedSteps.front() + " failed ("
+        throw BadInput("The mouse did not accept all settings: the " + result.FailedSteps.front() + " failed ("
             + session.describe(result.FirstError) + ")"
             + (result.FailedSteps.size() > 1
                     ? " and " + std::to_string(result.FailedSteps.size() - 1) + " later steps failed too"

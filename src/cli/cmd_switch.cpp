@@ -93,7 +93,7 @@ int switchTo(const GlobalOptions& global, std::optional<int> mode, std::optional
         problems.push_back(outcome.Refusal.English());
     else if (!outcome.DeviceTook())
         problems.push_back(
-            "The switch is stored, but the mouse did not take it: " + device.describe(outcome.DeviceError)
+            "The switch is stored, but the mouse did not accept it: " + device.describe(outcome.DeviceError)
             + ". Apply the settings when it is connected (bvctl apply-settings).");
     return finish(stateJson(*session->Records()), problems);
 }
@@ -138,7 +138,7 @@ int applySettings(const GlobalOptions& global, bool verify)
     out["written"] = outcome.DeviceTook();
     out["current_cpi_index"] = outcome.CurrentCPIIndex;
     if (!outcome.DeviceTook())
-        problems.push_back("The mouse did not take all settings: the " + outcome.FailedStep + " failed ("
+        problems.push_back("The mouse did not accept all settings: the " + outcome.FailedStep + " failed ("
             + device.describe(outcome.DeviceError)
             + "). It may hold a mix of old and new settings: connect it and apply again.");
     if (outcome.Verify) {

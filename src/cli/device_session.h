@@ -26,8 +26,7 @@ struct DeviceSession {
     std::string describe(std::uint32_t code) const
     {
         std::string text = code == kHidErrorNoDevice
-            ? "no mouse found (no accepted HID interface with usage page 0xFFA0, usage 1 and feature reports "
-              "large enough)"
+            ? "no mouse found: plug it in; `bvctl doctor` says why it cannot be used"
             : link.backend->describeError(code);
         if (code == kHidErrorNoDevice)
             if (const auto refused = hid->RefusedHardwareIds(MouseUsageAndPage); !refused.empty())

@@ -244,7 +244,7 @@ void setCPI(TMOUSEPROFILEINFO& p, const std::vector<std::string>& cpis)
         // The window offers no boxes for a level that is off.
         if (c.CPIState[level].State == 0)
             throw BadInput(option + ": level " + std::to_string(level + 1) + " is off; add --cpi "
-                + std::to_string(level + 1) + "=on to set its CPI");
+                + std::to_string(level + 1) + "=on to set its DPI");
         if (c.ApplyDiffirentXY == 0 && x != y)
             throw BadInput(option + ": X and Y are linked in this profile; add --xy separate to set them apart");
         ChangeCPILevelValue(c, level, CPIAxis::X, int(x));
@@ -292,7 +292,8 @@ void applyOptions(TMOUSEPROFILEINFO& p, const SetOptions& o)
         check(SetReportRate(c, int(numberIn(o.rate, "--rate", 0, 65535)), &why), why, "--rate");
     if (!o.breathing.empty()) {
         static const std::pair<const char*, Breathing> kChoices[] = { { "low", Breathing::Low },
-            { "medium", Breathing::Medium }, { "high", Breathing::High }, { "closed", Breathing::Closed } };
+            { "medium", Breathing::Medium }, { "high", Breathing::High }, { "closed", Breathing::Closed },
+            { "off", Breathing::Closed } }; // the help calls "closed" the light off
         bool known = false;
         for (const auto& [name, choice] : kChoices)
             if (util::SameIgnoringAsciiCase(o.breathing, name)) {
@@ -300,7 +301,7 @@ void applyOptions(TMOUSEPROFILEINFO& p, const SetOptions& o)
                 known = true;
             }
         if (!known)
-            throw BadInput("--breathing: \"" + o.breathing + "\" is none of low, medium, high and closed");
+            throw BadInput("--breathing: \"" + o.breathing + "\" is none of low, medium, high and closed (off)");
     }
     if (!o.color.empty())
         setColour(c, o.color);
@@ -458,12 +459,12 @@ void addProfileEditCommands(CLI::App& profile, Action& action)
     cmd->add_option("--wheel", set->wheels, "up|down=FUNCTION of the wheel menu (repeatable)")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    cmd->add_option("--cpi", set->cpis, "L=X[,Y] or L=on|off for CPI level 1..4 (repeatable)")
+    cmd->add_option("--cpi", set->cpis, "L=X[,Y] or L=on|off for DPI level 1..4 (repeatable)")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     cmd->add_option("--xy", set->xy, "linked|separate: whether a level's X and Y are set apart");
     cmd->add_option("--rate", set->rate, "Report rate: 125, 250, 500 or 1000 (Hz)");
-    cmd->add_option("--breathing", set->breathing, "low, medium, high or closed (light off)");
+    cmd->add_option("--breathing", set->breathing, "low, medium, high or closed (also: off, the light off)");
     cmd->add_option("--color", set->color, "red, yellow, green, teal, magenta, blue, 1..6 or R,G,B");
     cmd->add_option("--double-click", set->doubleClick, "Double-click time, 200..900 ms in steps of 10");
     cmd->add_option("--pointer-speed", set->pointerSpeed, "Pointer speed 1..20");

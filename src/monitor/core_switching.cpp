@@ -124,13 +124,13 @@ util::UserText CoreSwitching::Problem(const session::SessionOutcome& outcome) co
         device = FLinks.Backend->describeError(outcome.DeviceError);
     const std::string stores = Joined(outcome.StoreFailures);
     if (!stores.empty() && !device.empty())
-        return { "The settings could not be stored (%1), and the mouse did not take the switch (%2). Connect "
+        return { "The settings could not be stored (%1), and the mouse did not accept the switch (%2). Connect "
                  "the mouse and choose again.",
             { stores, device } };
     if (!stores.empty())
         return { "The mouse switched, but the settings could not be stored: %1", { stores } };
     if (!device.empty())
-        return { "The switch is stored, but the mouse did not take it (%1). Connect the mouse and choose again.",
+        return { "The switch is stored, but the mouse did not accept it (%1). Connect the mouse and choose again.",
             { device } };
     return {};
 }

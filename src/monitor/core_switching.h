@@ -39,7 +39,7 @@ public:
     bool ConfiguratorRunning() const override;
     /// The switch of the configurator's buttons: the records change and are stored at once, and
     /// the mouse hears of it on the session's worker. True once the records switched; what the
-    /// mouse did not take is told later, through TellLaterFailures.
+    /// mouse did not accept is told later, through TellLaterFailures.
     bool SwitchProfile(int profile) override;
     bool SwitchMode(int mode) override;
     bool EditProfile(int profile, const monitor::ProfileEdit& edit) override;

@@ -67,7 +67,7 @@ MonitorApp::MonitorApp(MonitorEnvironment env, QObject* parent)
     , FEnv(std::move(env))
 {
     FFollowerSwitching = std::make_unique<FollowerSwitching>(*this);
-    // What the mouse did not take is known only after a switch returned.
+    // What the mouse did not accept is known only after a switch returned.
     FEnv.Switching->TellLaterFailures([this](const util::UserText& why) { Say(Tr(why)); });
     FFollower = std::make_unique<monitor::FocusFollower>(*FFollowerSwitching, *FEnv.Clock);
     // The monitor's menu and dialogs look like the configurator.
@@ -228,10 +228,10 @@ void MonitorApp::Retranslate()
         FModes[g]->setText(Tr(kModeNames[g]));
     for (int k = 0; k < 5; ++k)
         FProfiles[k]->setText(Tr(kProfileNames[k]));
-    FOpen->setText(Tr("Open configurator"));
+    FOpen->setText(Tr("Open Brisvane Gaming Mouse Config"));
     FApplications->setText(Tr("Profiles for applications…"));
     FPause->setText(Tr("Pause switching by application"));
-    FCPIOnScreen->setText(Tr("Show the CPI level on screen"));
+    FCPIOnScreen->setText(Tr("Show the DPI level on screen"));
     FAutostart->setText(Tr("Start at login"));
     FQuit->setText(Tr("Quit"));
 }
@@ -407,10 +407,10 @@ void MonitorApp::PollCPILevel()
 
 void MonitorApp::ShowCPILevel(int level)
 {
-    QString text = Tr(util::UserText { "CPI level %1", { std::to_string(level + 1) } });
+    QString text = Tr(util::UserText { "DPI level %1", { std::to_string(level + 1) } });
     if (level >= 0 && level < kCPILevelsUsed) {
         const CPILevelEntry used = DeviceCPILevel(FRecords.Levels[FRecords.CurrentProfile()][level]);
-        text = NameAndValue(text, QStringLiteral("%1 CPI").arg(used.X));
+        text = NameAndValue(text, QStringLiteral("%1 DPI").arg(used.X));
     }
     FCPIDisplay->setText(text);
     FCPIDisplay->adjustSize();

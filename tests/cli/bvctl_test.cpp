@@ -1,6 +1,7 @@
 #include "bvctl_runner.h"
 #include "profile_json.h"
 #include "settings/record_text.h"
+#include "util/version.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -151,6 +152,27 @@ TEST_F(BvctlTest, UsageErrorsExitWithOne)
         EXPECT_NE(r.err, "");
     }
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(BvctlTest, ItExplainsItself)
+{
+    // A word that is no command is named; help and the version are answers, not usage errors.
+    const auto unknown = bvctl({ "frobnicate" });
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.err.find("\"frobnicate\" is not a command; bvctl --help lists them"), std::string::npos)
+        << unknown.err;
+    for (const char* asked : { "help", "--help" }) {
+        SCOPED_TRACE(asked);
+        const auto help = bvctl({ asked });
+        EXPECT_EQ(help.code, 0);
+        EXPECT_NE(help.out.find("switch"), std::string::npos);
+        EXPECT_NE(help.out.find("Exit codes: 0 done, 1 usage error"), std::string::npos) << help.out;
+    }
+    const auto version = bvctl({ "--version" });
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, std::string(util::ProgramVersion()) + "\n");
+    const auto write = bvctl({ "write", "--help" });
+    EXPECT_NE(write.out.find("straight into the mouse's memory"), std::string::npos) << write.out;
 }
 
 TEST_F(BvctlTest, StatusOnAFreshHomeMakesTheFiveProfileFiles)

@@ -90,7 +90,7 @@ TEST_F(ImageCli, AMouseThatGoesAwayIsNeverReportedAsWritten)
         r = bvctl({ "--device", mouse(), "apply", red(), teal() }, env);
         EXPECT_EQ(r.code, 2) << "gone after " << n << ": " << r.out;
         EXPECT_TRUE(r.out.empty()) << n;
-        EXPECT_NE(r.err.find("The mouse did not take all settings: the "), std::string::npos) << n << ": " << r.err;
+        EXPECT_NE(r.err.find("The mouse did not accept all settings: the "), std::string::npos) << n << ": " << r.err;
         EXPECT_NE(r.err.find("apply again"), std::string::npos) << r.err;
     }
     // One past the last transfer: nothing fails.

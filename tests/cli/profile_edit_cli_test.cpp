@@ -162,6 +162,12 @@ TEST_F(ProfileEditCli, EachOptionChangesItsFieldsAndPrintsThem)
                 EXPECT_EQ(c.LEDConfig.BRIGHT_LEVEL, 0);
             },
             "/ConfigInfo/WheelLedOnOff" },
+        { { "--breathing", "off" }, // what the help calls "closed"
+            [](const TMOUSECONFIGINFO& c) {
+                EXPECT_EQ(c.WheelLedOnOff, 0);
+                EXPECT_EQ(c.LEDConfig.BRIGHT_LEVEL, 0);
+            },
+            "/ConfigInfo/WheelLedOnOff" },
         { { "--color", "teal" }, [](const TMOUSECONFIGINFO& c) { EXPECT_EQ(c.LEDConfig.G, 96); },
             "/ConfigInfo/LEDConfig/G" },
         { { "--color", "6" }, [](const TMOUSECONFIGINFO& c) { EXPECT_EQ(c.LEDConfig.B, 255); },
@@ -242,10 +248,10 @@ TEST_F(ProfileEditCli, RefusalsExitTwoWithTheReasonAndLeaveTheFileAlone)
         { { "--cpi", "2=3600" }, "is not a number from 100 to 3500" },
         { { "--cpi", "5=800" }, "is not a number from 1 to 4" },
         { { "--cpi", "1=off", "--cpi", "2=off", "--cpi", "3=off", "--cpi", "4=off" },
-            "Level 4 is the only enabled CPI level" },
+            "Level 4 is the only enabled DPI level" },
         { { "--cpi", "1=off", "--cpi", "1=800" }, "level 1 is off" },
         { { "--rate", "300" }, "The report rate 300 Hz is not one of 125, 250, 500 and 1000 Hz." },
-        { { "--breathing", "fast" }, "is none of low, medium, high and closed" },
+        { { "--breathing", "fast" }, "is none of low, medium, high and closed (off)" },
         { { "--color", "purple" }, "is neither a swatch" },
         { { "--color", "1,2,300" }, "is not a number from 0 to 255" },
         { { "--double-click", "555" }, "not one of 200 to 900 ms in steps of 10" },

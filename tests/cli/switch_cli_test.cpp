@@ -181,7 +181,7 @@ TEST_F(SwitchCli, AMouseThatIsNotThereIsReportedAfterTheRecordsAreStored)
     const auto sw = run({ "switch", "--profile", "2" }, env);
     EXPECT_EQ(sw.code, 2);
     EXPECT_EQ(parseJson(sw)["profile"], 2);
-    EXPECT_NE(sw.err.find("The switch is stored, but the mouse did not take it: no mouse found"), std::string::npos)
+    EXPECT_NE(sw.err.find("The switch is stored, but the mouse did not accept it: no mouse found"), std::string::npos)
         << sw.err;
     EXPECT_EQ(status()["profile"], 2);
 

@@ -372,8 +372,8 @@ TEST(ButtonFunctions, AssignButtonFunctionRefusesWhatTheWindowRefuses)
         { "fire without delay", 3, fireTooFast, "The fire key takes 1 to 255" },
         { "fire with 256 clicks", 3, fireTooMany, "The fire key takes 1 to 255" },
         { "a macro the list lacks", 3, { kMacroMenuIDBase + 2 }, "The profile has no macro 3." },
-        { "macro manager", 3, { kMacroManagerMenuID }, "Menu item 1101 is no function" },
-        { "the Basic submenu itself", 3, { kMenuBasic }, "Menu item 8 is no function" },
+        { "macro manager", 3, { kMacroManagerMenuID }, "Menu item 1101 cannot be given to a button" },
+        { "the Basic submenu itself", 3, { kMenuBasic }, "Menu item 8 cannot be given to a button" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -133,11 +133,11 @@ TEST(CPILevels, ChangingALevelsStateKeepsTheCurrentLevelOnAnEnabledOne)
     ASSERT_TRUE(ChangeCPILevelState(*c, 2, false));
     EXPECT_EQ(c->CurrentCPIIndex, 3);
     EXPECT_FALSE(ChangeCPILevelState(*c, 3, false, &why));
-    EXPECT_EQ(why.English(), "Level 4 is the only enabled CPI level; the mouse needs one.");
+    EXPECT_EQ(why.English(), "Level 4 is the only enabled DPI level; the mouse needs one.");
     EXPECT_EQ(c->CPIState[3].State, 1);
     // Enabling a later level leaves the first enabled one current.
     ASSERT_TRUE(ChangeCPILevelState(*c, 1, true));
     EXPECT_EQ(c->CurrentCPIIndex, 1);
     EXPECT_FALSE(ChangeCPILevelState(*c, 4, true, &why));
-    EXPECT_EQ(why.English(), "There is no CPI level 5.");
+    EXPECT_EQ(why.English(), "There is no DPI level 5.");
 }

@@ -6,6 +6,7 @@
 #include "mainwindow/HelpUnit.h"
 #include "toolkit/caption_button.h"
 #include "toolkit/translation.h"
+#include "util/version.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -53,18 +54,22 @@ void HelpWindowTest::everyTextIsTranslated_data()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("product");
-    QTest::newRow("0804") << 1 << QStringLiteral("Brisvane 有线光学游戏鼠标");
-    QTest::newRow("0404") << 2 << QStringLiteral("Brisvane 有線光學電競滑鼠");
+    QTest::addColumn<QString>("software");
+    QTest::newRow("0804") << 1 << QStringLiteral("Brisvane 有线光学游戏鼠标") << QStringLiteral("软件版本：");
+    QTest::newRow("0404") << 2 << QStringLiteral("Brisvane 有線光學電競滑鼠") << QStringLiteral("軟體版本：");
 }
 
 void HelpWindowTest::everyTextIsTranslated()
 {
     QFETCH(int, language);
     QFETCH(QString, product);
+    QFETCH(QString, software);
     WindowRig rig(language);
     auto w = rig.Start();
     WithHelpWindow(rig, *w, [&](THelpForm& help) {
         QCOMPARE(help.LabelProduct->text(), product);
+        // The program's version is the build's, the package's.
+        QCOMPARE(help.LabelSoftware->text(), software + QString::fromUtf8(util::ProgramVersion()));
         // Only the banner and the web address stay as they are; every other text is shown in the
         // window's language.
         QStringList english;
@@ -72,7 +77,8 @@ void HelpWindowTest::everyTextIsTranslated()
             const auto* label = qobject_cast<QLabel*>(control);
             const auto* button = qobject_cast<QAbstractButton*>(control);
             const QString text = label ? label->text() : button ? button->text() : QString();
-            if (text.isEmpty() || control == help.LabelWebAddress || control->objectName() == "LabelBanner")
+            if (text.isEmpty() || control == help.LabelWebAddress || control == help.LabelSoftware
+                || control->objectName() == "LabelBanner")
                 continue;
             if (SourceText(control).isEmpty() || text == SourceText(control))
                 english << control->objectName() + ": " + text;

@@ -343,7 +343,8 @@ void MainWindowTest::withoutTheMouseOneDialogThenTheEnd()
     QCOMPARE(int(rig.dialogs.Calls.size()), 1);
     QCOMPARE(rig.dialogs.Calls[0].Title, QString("No Device Found!"));
     QCOMPARE(rig.dialogs.Calls[0].Text, QString("Please connect your mouse device!"));
-    QVERIFY(rig.dialogs.Calls[0].SecondLine.isEmpty());
+    // Under the fixed words: that the program ends, and where to look next.
+    QCOMPARE(rig.dialogs.Calls[0].SecondLine, QString(kMouseNotFoundHelp));
     QCOMPARE(rig.terminations, 1);
     QVERIFY(w->IsTerminating());
     QVERIFY(!w->isVisible());

@@ -109,7 +109,7 @@ void MessageDialogTest::aNoticeFitsItsTextAndHidesTheDetails()
     UseProgramLook();
     QStringList many;
     for (int i = 0; i < 12; ++i)
-        many << QStringLiteral("A setting the system did not take, number %1").arg(i);
+        many << QStringLiteral("A setting the system did not accept, number %1").arg(i);
     const struct {
         QString Text, Details;
     } cases[] = { { "Short.", {} }, { many.join('\n'), "dconf: error: no session bus\nexit status 1" } };

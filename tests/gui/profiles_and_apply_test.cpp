@@ -193,7 +193,7 @@ void ProfilesAndApplyTest::applyWithoutTheMouseStoresEverythingAndWarns()
     QTRY_COMPARE(int(rig.dialogs.Notices.size()), 1);
     const ScriptedDialogs::Notice& notice = rig.dialogs.Notices[0];
     QCOMPARE(notice.Text.section('\n', 0, 1),
-        QStringLiteral("The system did not take these mouse settings:\nPointer Speed"));
+        QStringLiteral("The system did not accept these mouse settings:\nPointer Speed"));
     QCOMPARE(notice.Details, QStringLiteral("pointer speed: the desktop refused 10"));
     QTest::qWait(400);
     QCOMPARE(int(rig.dialogs.Notices.size()), 1);
@@ -520,7 +520,7 @@ void ProfilesAndApplyTest::aSwitchTheMouseRefusesIsToldOnce()
     WindowRig rig;
     auto w = rig.Start();
     w->show();
-    const QString told = QStringLiteral("The mouse did not take all settings. Connect it and press Apply again.");
+    const QString told = QStringLiteral("The mouse did not accept all settings. Connect it and press Apply again.");
     VirtualMouseFaults faults;
     faults.failTransfer = 1;
 

@@ -94,7 +94,7 @@ void ScreenshotsTest::mainWindowInEachLanguage()
         dialog.FCreateByOther = true;
         SetPlainText(dialog.LabelTitle, Tr("No Device Found!"));
         SetPlainText(dialog.LabelText, Tr("Please connect your mouse device!"));
-        SetPlainText(dialog.LabelText1, QString());
+        SetPlainText(dialog.LabelText1, Tr(kMouseNotFoundHelp));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.grab().save(ScreenshotFolder() + "/dialog-" + ids[language] + suffix + ".png"));
@@ -114,7 +114,7 @@ void ScreenshotsTest::mainWindowInEachLanguage()
 
         // The notice of settings the system refused, with its details open.
         TFrmNoticeDialog notice(Tr("Warning"),
-            Tr("The system did not take these mouse settings:") + '\n' + Tr("Double Click Speed") + '\n'
+            Tr("The system did not accept these mouse settings:") + '\n' + Tr("Double Click Speed") + '\n'
                 + Tr("Pointer Speed") + QStringLiteral("\n\n")
                 + Tr("They stay in the profile, and the next Apply hands them to the system again."),
             QStringLiteral("double-click time: gsettings: failed to commit changes to dconf: Cannot autolaunch "

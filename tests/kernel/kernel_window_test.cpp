@@ -157,7 +157,7 @@ void KernelWindowTest::theMouseComingBackReEnablesApplyAndTakesTheNextApply()
     QCOMPARE(w.LastApplyOutcome(), TBrisvaneCfgMain::ApplyOutcome::NotTaken);
     QCOMPARE(int(dialogs.Calls.size()), 1);
     QCOMPARE(dialogs.Calls[0].Text,
-        QStringLiteral("The mouse did not take all settings. Connect it and press Apply again."));
+        QStringLiteral("The mouse did not accept all settings. Connect it and press Apply again."));
     QVERIFY(apply->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(node), 20000);
 

@@ -111,7 +111,7 @@ private slots:
         records.ModeProfiles[1] = 4;
         app.OnMessage({ platform::MSG_LANGUAGE_CHANGED, 0, 0 });
         QCOMPARE(app.ModeAction(0)->text(), QStringLiteral("Mode 1"));
-        QCOMPARE(app.OpenAction()->text(), QStringLiteral("Open configurator"));
+        QCOMPARE(app.OpenAction()->text(), QStringLiteral("Open Brisvane Gaming Mouse Config"));
         QCOMPARE(app.ToolTip(), QStringLiteral("bvmon\nMode 2: PROFILE5"));
         QVERIFY(app.ProfileAction(4)->isChecked());
         QCOMPARE(told.size(), 1); // the missing tray is told once
@@ -142,12 +142,12 @@ private slots:
         QTest::addColumn<QString>("toolTip");
         QTest::addColumn<QString>("cpi");
         QTest::addColumn<QString>("qtCancel"); // Qt's own dialogs, the file chooser among them
-        QTest::newRow("en") << 0 << QStringLiteral("bvmon\nMode 2: PROFILE3") << QStringLiteral("CPI level 3: 1750 CPI")
+        QTest::newRow("en") << 0 << QStringLiteral("bvmon\nMode 2: PROFILE3") << QStringLiteral("DPI level 3: 1750 DPI")
                             << QStringLiteral("Cancel");
         QTest::newRow("zh_CN") << 1 << QStringLiteral("bvmon\n模式 2：配置文件3")
-                               << QStringLiteral("CPI 档位 3：1750 CPI") << QStringLiteral("取消");
+                               << QStringLiteral("DPI 第 3 档：1750 DPI") << QStringLiteral("取消");
         QTest::newRow("zh_TW") << 2 << QStringLiteral("bvmon\n模式 2：設定檔3")
-                               << QStringLiteral("CPI 段位 3：1750 CPI") << QStringLiteral("取消");
+                               << QStringLiteral("DPI 第 3 段：1750 DPI") << QStringLiteral("取消");
     }
 
     void theLanguageReachesQtsTextsThePunctuationAndTheLook()
@@ -186,7 +186,7 @@ private slots:
         QVERIFY(app.ModeAction(0)->isChecked());
         QCOMPARE(app.ToolTip(), QStringLiteral("bvmon\nMode 1: PROFILE1"));
 
-        switching->error = "The mouse did not take all settings. Connect it and press Apply again.";
+        switching->error = "The mouse did not accept all settings. Connect it and press Apply again.";
         app.ProfileAction(1)->trigger();
         QCOMPARE(told.last(), QString::fromStdString(switching->error));
         QVERIFY(app.ProfileAction(0)->isChecked()); // the menu shows what the records hold
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(!app.CPIDisplay()->isVisible()); // the first read is where the mouse is, not a change
         level = 2;
         QTRY_VERIFY(app.CPIDisplay()->isVisible());
-        QCOMPARE(app.CPIDisplay()->text(), QStringLiteral("CPI level 3: 1750 CPI"));
+        QCOMPARE(app.CPIDisplay()->text(), QStringLiteral("DPI level 3: 1750 DPI"));
         QTRY_VERIFY_WITH_TIMEOUT(!app.CPIDisplay()->isVisible(), 2000);
 
         const int before = reads;

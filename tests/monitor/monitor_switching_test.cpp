@@ -205,7 +205,7 @@ private slots:
         mouse->setFaults({ .failTransfer = 2 }); // the settings notice
         app.ProfileAction(4)->trigger();
         QTRY_VERIFY2(told.size() == 1, qPrintable(told.join('|')));
-        QVERIFY(told[0].contains(QStringLiteral("did not take")));
+        QVERIFY(told[0].contains(QStringLiteral("did not accept")));
         QCOMPARE(switching->LoadRecords().CurrentProfile(), 4); // stored all the same
 
         mouse->setFaults({});

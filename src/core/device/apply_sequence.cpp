@@ -71,7 +71,7 @@ ApplyResult ApplyDeviceSequence(TuiHIDData& hid, ApplyProfiles& profiles, std::u
     std::int32_t cpiIndex = 0;
     // A failed read is no failed write: level 1 is a safe choice, and the note says so.
     if (ReadCurrentCPIIndex(hid, cpiIndex) != 0)
-        result.Notes.push_back({ "The mouse's current CPI level could not be read; level 1 is set.", {} });
+        result.Notes.push_back({ "The mouse's current DPI level could not be read; level 1 is set.", {} });
     profiles.CurrentProfile().ConfigInfo.CurrentCPIIndex = cpiIndex;
     profiles.StoreBackCurrentProfile();
     result.CurrentCPIIndex = cpiIndex;

@@ -47,7 +47,7 @@ public:
     [[nodiscard]] virtual bool EditProfile(int profile, const ProfileEdit& edit) = 0;
     /// Why the last switch or edit failed, for Translate; empty after a success.
     virtual util::UserText LastError() const = 0;
-    /// Where a failure found after a switch returned goes (the mouse did not take it).
+    /// Where a failure found after a switch returned goes (the mouse did not accept it).
     virtual void TellLaterFailures(std::function<void(const util::UserText&)> tell) { (void)tell; }
 };
 

@@ -75,12 +75,12 @@ bool ChangeCPILevelState(TMOUSECONFIGINFO& c, int level, bool enabled, util::Use
 {
     if (!inRange(level)) {
         if (why)
-            *why = { "There is no CPI level %1.", { std::to_string(level + 1) } };
+            *why = { "There is no DPI level %1.", { std::to_string(level + 1) } };
         return false;
     }
     const bool changed = SetCPILevelEnabled(c, level, enabled);
     if (!changed && why)
-        *why = { "Level %1 is the only enabled CPI level; the mouse needs one.", { std::to_string(level + 1) } };
+        *why = { "Level %1 is the only enabled DPI level; the mouse needs one.", { std::to_string(level + 1) } };
     NormaliseCPILevelStates(c);
     if (const int first = FirstEnabledCPILevel(c); first >= 0)
         c.CurrentCPIIndex = first;

@@ -245,7 +245,7 @@ std::optional<util::UserText> ComboKeyProblem(const TCOMBOKEYINFO& combo)
         if (vk != 0 && IsConsumerKey(vk, ext))
             return util::UserText { "The mouse cannot send the key %1.", { GetKeyName(vk, ext) } };
         if (IsModifierKeyCode(vk))
-            return util::UserText { "%1 is a modifier: a combination holds it among its modifiers, not as a key.",
+            return util::UserText { "%1 is a modifier key: use it as a modifier of the combination, not as its key.",
                 { GetKeyName(vk, ext) } };
     }
     if (combo.nModifier > (kModifierAlt | kModifierCtrl | kModifierShift | kModifierWin))
@@ -319,7 +319,7 @@ ButtonAssignment AssignButtonFunction(TMOUSEPROFILEINFO& profile, int slot, cons
         break;
     default:
         if (!AssignMenuFunction(entry, f.MenuID))
-            return refuse({ "Menu item %1 is no function for a button.", { std::to_string(f.MenuID) } });
+            return refuse({ "Menu item %1 cannot be given to a button.", { std::to_string(f.MenuID) } });
     }
     config.ButtonFuncInfo[slot] = entry;
     return result;

@@ -5,6 +5,7 @@
 #include "toolkit/screen_cursors.h"
 #include "toolkit/translation.h"
 #include "toolkit/widget_makers.h"
+#include "util/version.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -52,7 +53,9 @@ THelpForm::THelpForm(QWidget* parent, std::function<void()> openManual, std::fun
 
     LabelVersionInfo = MakeFontLabel(this, "LabelVersionInfo", "Version Info", QRect(32, 84, 500, 28), 14, true);
     LabelHardware = MakeFontLabel(this, "LabelHardware", "Hardware Core: 1.00.00", QRect(48, 118, 480, 24), 11);
-    LabelSoftware = MakeFontLabel(this, "LabelSoftware", "Software Core: 1.00.00", QRect(48, 144, 480, 24), 11);
+    LabelSoftware = MakeFontLabel(this, "LabelSoftware", {}, QRect(48, 144, 480, 24), 11);
+    // The program's own version, the package's: one number from the build.
+    SetPlainText(LabelSoftware, Tr(util::UserText { "Software Core: %1", { util::ProgramVersion() } }));
 
     LabelHelpInfo = MakeFontLabel(this, "LabelHelpInfo", "Help Info", QRect(32, 196, 500, 28), 14, true);
     LabelHelp = MakeFontLabel(this, "LabelHelp", "Help:", QRect(48, 236, 90, 30), 11);
@@ -76,7 +79,7 @@ THelpForm::THelpForm(QWidget* parent, std::function<void()> openManual, std::fun
     LabelProduct = MakeFontLabel(
         this, "LabelProduct", "Brisvane wired optical gaming mouse", QRect(32, 360, 510, 28), 11, false, "muted");
     LabelFeatures = MakeFontLabel(
-        this, "LabelFeatures", "7 buttons · 100–3500 CPI · 125–1000 Hz", QRect(32, 388, 510, 28), 11, false, "muted");
+        this, "LabelFeatures", "7 buttons · 100–3500 DPI · 125–1000 Hz", QRect(32, 388, 510, 28), 11, false, "muted");
     LabelContact = MakeFontLabel(
         this, "LabelContact", "Support: see the web address above.", QRect(32, 440, 510, 56), 11, false, "muted");
 

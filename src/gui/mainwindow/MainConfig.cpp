@@ -193,7 +193,7 @@ void TBrisvaneCfgMain::InitMainWindow()
                     this, Tr("No permission for the mouse"), Tr(denied->first), Tr(denied->second));
             else
                 FEnv.UserDialogs->ShowMessageDialog(
-                    this, Tr("No Device Found!"), Tr("Please connect your mouse device!"), QString());
+                    this, Tr("No Device Found!"), Tr("Please connect your mouse device!"), Tr(kMouseNotFoundHelp));
         }
         Terminate();
         return;
@@ -313,7 +313,7 @@ void TBrisvaneCfgMain::ReportDeviceFailure(const session::SessionOutcome& outcom
         return;
     FDeviceFailureShown = true;
     FEnv.UserDialogs->ShowMessageDialog(this, Tr("Warning"),
-        Tr("The mouse did not take all settings. Connect it and press Apply again."),
+        Tr("The mouse did not accept all settings. Connect it and press Apply again."),
         QString::fromStdString(Session().DescribeError(outcome.DeviceError)));
 }
 
@@ -353,7 +353,7 @@ void TBrisvaneCfgMain::ShowSystemRefusals()
             names << name;
     }
     FEnv.UserDialogs->ShowNotice(this, Tr("Warning"),
-        Tr("The system did not take these mouse settings:") + '\n' + names.join('\n') + QStringLiteral("\n\n")
+        Tr("The system did not accept these mouse settings:") + '\n' + names.join('\n') + QStringLiteral("\n\n")
             + Tr("They stay in the profile, and the next Apply hands them to the system again."),
         FRefusalsOnShow.join('\n'));
     FRefusalsOnShow.clear();

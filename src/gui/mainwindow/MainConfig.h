@@ -76,6 +76,15 @@ struct MainWindowEnvironment {
 };
 
 /// The monitor program, started from the program's own folder.
+// Under the fixed "not found" words: the program ends whichever button is pressed, and where to look.
+#ifdef _WIN32
+inline constexpr const char* kMouseNotFoundHelp
+    = "The program closes now. The manual's chapter \"When something goes wrong\" says what to check.";
+#else
+inline constexpr const char* kMouseNotFoundHelp = "The program closes now. \"bvctl doctor\" says what is missing; the "
+                                                  "manual's chapter \"When something goes wrong\" says more.";
+#endif
+
 #ifdef _WIN32
 inline constexpr const char* kMonitorProgramName = "bvmon.exe";
 #else
@@ -213,7 +222,7 @@ private:
     void Terminate();
     /// Closes the window once its way out has asked or applied what it had to.
     void Leave();
-    /// A switch or light preview the mouse did not take; one that went through ends a run of
+    /// A switch or light preview the mouse did not accept; one that went through ends a run of
     /// failures.
     void ReportDeviceFailure(const session::SessionOutcome& outcome);
     void ReportStoreFailures(const std::vector<std::string>& failures);

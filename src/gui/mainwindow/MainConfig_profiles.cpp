@@ -126,7 +126,7 @@ bool TBrisvaneCfgMain::TakeApplyOutcome(const session::SessionOutcome& outcome, 
         FLastApplyOutcome = ApplyOutcome::NotTaken;
         if (FEnv.UserDialogs)
             FEnv.UserDialogs->ShowMessageDialog(this, Tr("Warning"),
-                Tr("The mouse did not take all settings. Connect it and press Apply again."),
+                Tr("The mouse did not accept all settings. Connect it and press Apply again."),
                 QString::fromStdString(outcome.FailedStep));
         return false;
     }
