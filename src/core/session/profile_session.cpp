@@ -72,8 +72,8 @@ void SwitchToProfileAndStore(TDM& dm, int profileIndex)
     const int mode = group.CurrentProfileGroup;
     if (TDM::IsProfileGroupIndexInRange(mode)) {
         group.ProfileIndexOfProfileGroup[mode] = profileIndex;
-        // The mouse switches at once, so the mode's choice is kept at once: a restart shows the
-        // profile the mouse is using.
+        // The mouse is told the profile's number at once, so the mode's choice is kept at once: a
+        // restart shows the profile chosen last.
         stores.Try("The modes", [&dm] { dm.SaveProfileGroupSettingInfoToRegistry(); });
         dm.SwitchToProfileGroup(mode);
     }

@@ -318,7 +318,8 @@ void ButtonPanel::AssignWheelFunction(std::uint32_t id)
     const int w = FPlaceWheelButtonTag;
     if (w < 0 || w > 1)
         return;
-    // A wheel change must reach the mouse like any other: OK applies it, Cancel asks.
+    // A wheel change counts like any other (OK stores it, Cancel asks), though only the profile
+    // keeps it: the mouse's image has no wheel entries.
     bool assigned = false;
     FContext.Session->EditCurrentRecord([&](TMOUSEPROFILEINFO& p) {
         assigned = bv::AssignWheelFunction(p.ConfigInfo.VWheelButtonFuncInfo[w], id);
