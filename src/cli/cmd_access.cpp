@@ -143,7 +143,8 @@ int doctor(const GlobalOptions& global)
 
     out["problems"] = problems;
     printJson(out);
-    return kOk;
+    // A script can tell "all is well" from "something stands in the way" without reading the JSON.
+    return problems.empty() ? kOk : kBadInput;
 }
 
 } // namespace
@@ -163,7 +164,8 @@ void addAccessCommands(CLI::App& app, Action& action, const GlobalOptions& globa
     rule->callback([&action, opts] { action = [opts] { return udevRule(opts->probe, opts->output); }; });
 
     auto* doc = app.add_subcommand("doctor",
-        "Report what stands between this user and the mouse: nodes, access, the udev rule, data files, folders");
+        "Report what stands between this user and the mouse: nodes, access, the udev rule, data files, folders "
+        "(exit 2 when it lists a problem)");
     doc->callback([&action, &global] { action = [&global] { return doctor(global); }; });
 }
 

@@ -201,9 +201,9 @@ TEST_F(DeviceCli, UdevRuleNamesTheProbeAndTheListedMice)
 
 TEST_F(DeviceCli, DoctorReportsTheMouseTheDataFilesAndTheFolders)
 {
-    // The test's program folder holds config.ini only.
+    // The test's program folder holds config.ini only: the missing files are problems, so exit 2.
     const auto r = bvctl({ "--device", virtualDevice(), "doctor" });
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.code, 2) << r.err;
     const Json j = parseJson(r);
     EXPECT_EQ(j["device"], "virtual");
     EXPECT_EQ(j["mouse_found"], true);

@@ -88,7 +88,8 @@ run() {
 }
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
-doctor=$(run "$prefix/bin/bvctl" doctor) || fail "bvctl doctor failed"
+# Exit 2 is doctor listing problems (here: no mouse, no udev rule); anything else is a failure.
+doctor=$(run "$prefix/bin/bvctl" doctor) || [ $? -eq 2 ] || fail "bvctl doctor failed"
 has -F "\"program_folder\": \"$prefix/share/bvconfig\"" <<<"$doctor" ||
   fail "the installed bvctl looks for its data elsewhere: $doctor"
 for f in config.ini ui.local BVPresetProfile1.pfd images/hand.cur images/attack.cur; do
