@@ -38,6 +38,10 @@ namespace {
 
 QString AccessibleName(QWidget* w)
 {
+    // The name given to the control, else the one Qt finds (its text, its label). Qt answers a
+    // combo box's name with its current text on Linux only, so the given name is read directly.
+    if (w && !w->accessibleName().isEmpty())
+        return w->accessibleName();
     QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
     return a ? a->text(QAccessible::Name) : QString();
 }
@@ -96,7 +100,7 @@ void KeyboardTest::tabReachesEveryControlInTheOrderSeenWithItsName()
     // One stop per control; an exclusive group (profiles, report rate, breathing) is one stop whose
     // arrows move inside it.
     const std::vector<std::pair<QString, QString>> general {
-        { "PopBoxLanguage", "English" },
+        { "PopBoxLanguage", "Language" },
         { "BSBTNHELP", "Help" },
         { "BSBTNMIN", "Minimize" },
         { "BtnClose", "Close" },
