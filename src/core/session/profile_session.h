@@ -135,9 +135,9 @@ public:
     /// current profile and language, and the modes.
     SessionOutcome KeepOnCancel();
 
-    /// Cancel's "do not save": when the mouse was shown a light since the last store (a preview, a
-    /// switch), the current profile's stored light goes back on it. The working copy stays as it is.
-    /// Refused, sending nothing, when the stored value cannot be read.
+    /// Cancel's "do not save": when the light last sent to the mouse (a preview, a switch) differs
+    /// from the current profile's stored light, the stored one goes back on it; otherwise nothing
+    /// is sent. The working copy stays as it is.
     void DiscardEdits(Completion done);
 
     /// Sets the system's double-click time on the system worker.

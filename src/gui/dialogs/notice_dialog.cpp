@@ -71,7 +71,7 @@ void TFrmNoticeDialog::layOut()
     if (BtnDetails) {
         BtnDetails->move(kTextLeft, y);
         y += 30 + 8;
-        if (TextDetails->isVisible()) {
+        if (!TextDetails->isHidden()) { // also before the dialog is shown
             TextDetails->setGeometry(24, y, kWidth - 48, kDetailsHeight);
             y += kDetailsHeight + 8;
         }
