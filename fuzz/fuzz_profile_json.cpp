@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort(); // a refusal always names its reason
         return 0;
     }
-    // Key order is free in the input, so the two are compared as unordered documents.
-    const auto shown = nlohmann::json::parse(bv::cli::withSchema(bv::cli::ProfileToJson(*profile)).dump());
+    // Key order is free in the input, so the two are compared as unordered documents; an older
+    // schema that holds the same fields is taken, so the numbers may differ.
+    auto shown = nlohmann::json::parse(bv::cli::withSchema(bv::cli::ProfileToJson(*profile)).dump());
+    shown["schema"] = j["schema"];
     if (shown != nlohmann::json::parse(j.dump()))
         std::abort();
     return 0;

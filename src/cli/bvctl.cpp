@@ -3,10 +3,27 @@
 #include "commands.h"
 #include "util/version.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 
 namespace bv::cli {
+
+CLI::Validator CountedFromOne(int last, const std::string& counted)
+{
+    const std::string range = "1 to " + std::to_string(last);
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            if (text == "0")
+                return "\"0\" is no " + counted + ": they count from " + range + ", as the window shows them";
+            int v = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 1 || v > last)
+                return "\"" + text + "\" is not a number from " + range;
+            return {};
+        },
+        range);
+}
 
 int run(int argc, char** argv)
 {
@@ -44,10 +61,20 @@ int run(int argc, char** argv)
             std::cerr << "bvctl: \"" << word << "\" is not a command; bvctl --help lists them\n";
             return kUsage;
         }
-        return app.exit(e) == 0 ? kOk : kUsage;
+        if (dynamic_cast<const CLI::RequiredError*>(&e) && app.get_subcommands().empty()) {
+            std::cerr << "bvctl: name a command; bvctl --help lists them\n";
+            return kUsage;
+        }
+        if (e.get_exit_code() == 0)
+            return app.exit(e);
+        std::cerr << "bvctl: " << e.what() << '\n';
+        return kUsage;
     }
     try {
         return action ? action() : kUsage;
+    } catch (const UsageError& e) {
+        std::cerr << "bvctl: " << e.what() << '\n';
+        return kUsage;
     } catch (const std::exception& e) {
         std::cerr << "bvctl: " << e.what() << '\n';
         return kBadInput;

@@ -27,7 +27,7 @@ unsigned long parseNumber(const std::string& text, const char* what, unsigned lo
     unsigned long v = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || v < min || v > max)
-        throw BadInput(std::string(what) + " \"" + text + "\" is not a number from " + std::to_string(min) + " to "
+        throw UsageError(std::string(what) + ": \"" + text + "\" is not a number from " + std::to_string(min) + " to "
             + std::to_string(max) + " (decimal or 0x-prefixed)");
     return v;
 }
@@ -38,17 +38,17 @@ std::vector<std::uint8_t> parseHex(const std::string& text)
     if (hex.size() >= 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X'))
         hex.remove_prefix(2);
     if (hex.empty() || hex.size() % 2 != 0)
-        throw BadInput("HEX \"" + text + "\" must be a non-empty, even number of hex digits");
+        throw UsageError("HEX: \"" + text + "\" must be a non-empty, even number of hex digits");
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         const int hi = util::hexDigitValue(hex[i]), lo = util::hexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0)
-            throw BadInput("HEX \"" + text + "\" holds a character that is not a hex digit at position "
+            throw UsageError("HEX: \"" + text + "\" holds a character that is not a hex digit at position "
                 + std::to_string(i + (hi < 0 ? 0 : 1) + 1));
         bytes.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
     }
     if (bytes.size() > kMaxWriteLength)
-        throw BadInput("HEX holds " + std::to_string(bytes.size()) + " bytes; one write carries at most "
+        throw UsageError("HEX: it holds " + std::to_string(bytes.size()) + " bytes; one write carries at most "
             + std::to_string(kMaxWriteLength));
     return bytes;
 }
@@ -89,7 +89,7 @@ int write(const GlobalOptions& global, const std::string& addressText, const std
     const auto address = static_cast<std::uint16_t>(parseNumber(addressText, "ADDRESS", 0, 0xFFFF));
     const auto bytes = parseHex(hexText);
     if (address + bytes.size() > 0x10000)
-        throw BadInput("the write of " + std::to_string(bytes.size()) + " bytes at " + std::to_string(address)
+        throw UsageError("the write of " + std::to_string(bytes.size()) + " bytes at " + std::to_string(address)
             + " reaches past address 65535");
     DeviceSession s = OpenDeviceSession(global);
     const std::uint32_t r = WriteDeviceMemory(*s.hid, bytes.data(), static_cast<std::uint16_t>(bytes.size()), address);
@@ -104,7 +104,7 @@ int read(const GlobalOptions& global, const std::string& addressText, const std:
     const auto address = static_cast<std::uint16_t>(parseNumber(addressText, "ADDRESS", 0, 0xFFFF));
     const auto length = static_cast<std::uint16_t>(parseNumber(lengthText, "LENGTH", 1, kMaxReadLength));
     if (address + std::size_t { length } > 0x10000)
-        throw BadInput("the read of " + std::to_string(length) + " bytes at " + std::to_string(address)
+        throw UsageError("the read of " + std::to_string(length) + " bytes at " + std::to_string(address)
             + " reaches past address 65535");
     DeviceSession s = OpenDeviceSession(global);
     std::vector<std::uint8_t> data(length);

@@ -99,8 +99,8 @@ int apply(const GlobalOptions& global, const std::string& mode1File, const std::
             + (differs.empty() ? std::string() : " " + differs));
     if (!differs.empty())
         throw BadInput(differs);
-    nlohmann::ordered_json out { { "written", true }, { "mode", mode },
-        { "current_cpi_index", result.CurrentCPIIndex } };
+    nlohmann::ordered_json out { { "written", true }, { "mode", mode + 1 },
+        { "current_cpi_level", result.CurrentCPIIndex + 1 } };
     if (checked)
         out["verify"] = VerifyJson(*checked);
     printJson(out);
@@ -210,7 +210,7 @@ void addImageCommands(CLI::App& app, Action& action, const GlobalOptions& global
     struct Options {
         std::string file, mode1, mode2;
         int set = 0;
-        int mode = 0;
+        std::string mode = "1";
         int notice = 0;
         bool verify = false;
     };
@@ -224,13 +224,13 @@ void addImageCommands(CLI::App& app, Action& action, const GlobalOptions& global
     auto* ap = app.add_subcommand("apply", "Write two profiles into the mouse, as Apply in the window does");
     ap->add_option("MODE1", opts->mode1, "Profile file of mode 1")->required();
     ap->add_option("MODE2", opts->mode2, "Profile file of mode 2")->required();
-    ap->add_option("--mode", opts->mode, "The active mode afterwards, 0 or 1")->check(CLI::Range(0, 1));
+    ap->add_option("--mode", opts->mode, "The active mode afterwards, 1 or 2")->check(CountedFromOne(2, "mode"));
     ap->add_option("--notice", opts->notice, "Second byte of the settings notice (the last chosen profile, 0..255)")
         ->check(CLI::Range(0, 255));
     ap->add_flag("--verify", opts->verify, "Read back every block written and compare");
     ap->callback([&action, &global, opts] {
         action = [&global, opts] {
-            return apply(global, opts->mode1, opts->mode2, opts->mode, opts->notice, opts->verify);
+            return apply(global, opts->mode1, opts->mode2, std::stoi(opts->mode) - 1, opts->notice, opts->verify);
         };
     });
 

@@ -44,7 +44,9 @@ int profileShow(const std::string& file)
 int status()
 {
     auto registry = platform::openUserRegistry();
-    auto dm = std::make_unique<TDM>(DMEnvironment::FromSystem(*registry));
+    DMEnvironment env = DMEnvironment::FromSystem(*registry);
+    env.ReadOnly = true;
+    auto dm = std::make_unique<TDM>(env);
     dm->DataModuleCreate();
     for (const auto& problem : dm->StartupProblems())
         std::cerr << "warning: " << problem << '\n';
@@ -59,8 +61,8 @@ int status()
             : RecordText(s.FileName);
         profiles.push_back({ { "file", file }, { "storage", storage } });
     }
-    printJson({ { "mode", dm->ProfileGroupIndex() }, { "profile", dm->ProfileIndex() },
-        { "mode_profiles", { group.ProfileIndexOfProfileGroup[0], group.ProfileIndexOfProfileGroup[1] } },
+    printJson({ { "mode", dm->ProfileGroupIndex() + 1 }, { "profile", dm->ProfileIndex() + 1 },
+        { "mode_profiles", { group.ProfileIndexOfProfileGroup[0] + 1, group.ProfileIndexOfProfileGroup[1] + 1 } },
         { "documents_folder", dm->DocumentsFolder() }, { "profiles", profiles } });
     return kOk;
 }
@@ -73,16 +75,20 @@ void addProfileCommands(CLI::App& app, Action& action, const GlobalOptions&)
     profile->require_subcommand(1);
 
     struct Options {
-        int index = 0;
+        std::string index = "1";
         std::string output;
         std::string showFile;
     };
     auto opts = std::make_shared<Options>();
 
     auto* create = profile->add_subcommand("new", "Write a factory game profile");
-    create->add_option("--index", opts->index, "Profile index 0..4; picks the LED colour")->check(CLI::Range(0, 4));
+    create
+        ->add_option(
+            "--index", opts->index, "Profile 1 to 5, as the window's PROFILE1 to PROFILE5; picks the LED colour")
+        ->check(CountedFromOne(kProfileCount, "profile"));
     create->add_option("-o,--output", opts->output, "File to write")->required();
-    create->callback([opts, &action] { action = [opts] { return profileNew(opts->index, opts->output); }; });
+    create->callback(
+        [opts, &action] { action = [opts] { return profileNew(std::stoi(opts->index) - 1, opts->output); }; });
 
     auto* show = profile->add_subcommand("show", "Print a profile file as JSON");
     show->add_option("FILE", opts->showFile, "Profile file")->required();
@@ -91,7 +97,8 @@ void addProfileCommands(CLI::App& app, Action& action, const GlobalOptions&)
     addProfileEditCommands(*profile, action);
     addProfileAppsCommand(*profile, action);
 
-    auto* stat = app.add_subcommand("status", "Run the profile manager's start-up and print the modes and profiles");
+    auto* stat = app.add_subcommand(
+        "status", "Print the stored modes and profiles as the window would start with them; changes nothing");
     stat->callback([&action] { action = [] { return status(); }; });
 }
 

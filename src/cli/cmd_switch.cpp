@@ -52,8 +52,8 @@ using Json = nlohmann::ordered_json;
 Json stateJson(const TDM& dm)
 {
     const auto& group = dm.ProfileSettingGroup();
-    return { { "mode", dm.ProfileGroupIndex() }, { "profile", dm.ProfileIndex() },
-        { "mode_profiles", { group.ProfileIndexOfProfileGroup[0], group.ProfileIndexOfProfileGroup[1] } } };
+    return { { "mode", dm.ProfileGroupIndex() + 1 }, { "profile", dm.ProfileIndex() + 1 },
+        { "mode_profiles", { group.ProfileIndexOfProfileGroup[0] + 1, group.ProfileIndexOfProfileGroup[1] + 1 } } };
 }
 
 int finish(const Json& out, const std::vector<std::string>& problems, bool failedBefore = false)
@@ -136,7 +136,7 @@ int applySettings(const GlobalOptions& global, bool verify)
         return finish(out, problems, !refused.empty());
     }
     out["written"] = outcome.DeviceTook();
-    out["current_cpi_index"] = outcome.CurrentCPIIndex;
+    out["current_cpi_level"] = outcome.CurrentCPIIndex + 1;
     if (!outcome.DeviceTook())
         problems.push_back("The mouse did not accept all settings: the " + outcome.FailedStep + " failed ("
             + device.describe(outcome.DeviceError)
@@ -154,23 +154,26 @@ int applySettings(const GlobalOptions& global, bool verify)
 void addSwitchCommands(CLI::App& app, Action& action, const GlobalOptions& global)
 {
     struct Options {
-        int mode = -1;
-        int profile = -1;
+        std::string mode, profile;
         bool verify = false;
     };
     auto opts = std::make_shared<Options>();
     auto* sw = app.add_subcommand(
         "switch", "Switch the mode or the profile as the window's buttons do: stored, and told to the mouse");
-    auto* m = sw->add_option("--mode", opts->mode, "Mode 0 or 1")->check(CLI::Range(0, 1));
-    auto* p
-        = sw->add_option("--profile", opts->profile, "Profile 0..4 (as status prints them)")->check(CLI::Range(0, 4));
+    auto* m = sw->add_option("--mode", opts->mode, "Mode 1 or 2, as the window's Mode buttons")
+                  ->check(CountedFromOne(2, "mode"));
+    auto* p = sw->add_option("--profile", opts->profile, "Profile 1 to 5, as the window's PROFILE1 to PROFILE5")
+                  ->check(CountedFromOne(kProfileCount, "profile"));
     m->excludes(p);
     sw->callback([sw, opts, &action, &global] {
         if (sw->count("--mode") + sw->count("--profile") != 1)
             throw CLI::ValidationError("switch", "name --mode M or --profile K");
-        action = [opts, &global] {
-            return switchTo(global, opts->mode >= 0 ? std::optional<int>(opts->mode) : std::nullopt,
-                opts->profile >= 0 ? std::optional<int>(opts->profile) : std::nullopt);
+        // The window's numbers count from 1; the records from 0.
+        const auto index = [](const std::string& text) {
+            return text.empty() ? std::nullopt : std::optional<int>(std::stoi(text) - 1);
+        };
+        action = [mode = index(opts->mode), profile = index(opts->profile), &global] {
+            return switchTo(global, mode, profile);
         };
     });
 

@@ -29,8 +29,18 @@ struct BadInput : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// A value that an option does not take (out of its range, not one of its words): exit 1, as
+/// any other usage error.
+struct UsageError : BadInput {
+    using BadInput::BadInput;
+};
+
+/// The check of a number typed as the window counts it: profiles 1 to 5, modes 1 and 2.
+/// `counted` names one of them ("profile") for the message that says how to count.
+CLI::Validator CountedFromOne(int last, const std::string& counted);
+
 /// The version of every JSON output; a change of any output's fields raises it.
-inline constexpr int kJsonSchema = 1;
+inline constexpr int kJsonSchema = 2;
 
 /// The document printed for `j`: an object with "schema" first, an array as {"schema","items"}.
 inline nlohmann::ordered_json withSchema(const nlohmann::ordered_json& j)

@@ -57,7 +57,7 @@ long numberIn(const std::string& text, const std::string& option, long min, long
 {
     const auto v = number(text);
     if (!v || *v < min || *v > max)
-        throw BadInput(
+        throw UsageError(
             option + ": \"" + text + "\" is not a number from " + std::to_string(min) + " to " + std::to_string(max));
     return *v;
 }
@@ -67,8 +67,8 @@ std::pair<std::string, std::string> assignment(const std::string& text, const st
 {
     const auto eq = text.find('=');
     if (eq == std::string::npos)
-        throw BadInput(
-            option + " \"" + text + "\" needs the form " + (option == "--wheel" ? "up|down" : "N") + "=VALUE");
+        throw UsageError(
+            option + ": \"" + text + "\" needs the form " + (option == "--wheel" ? "up|down" : "N") + "=VALUE");
     return { trim(std::string_view(text).substr(0, eq)), trim(std::string_view(text).substr(eq + 1)) };
 }
 
@@ -78,7 +78,7 @@ bool onOff(const std::string& text, const std::string& option)
         return true;
     if (util::SameIgnoringAsciiCase(text, "off"))
         return false;
-    throw BadInput(option + ": \"" + text + "\" is neither on nor off");
+    throw UsageError(option + ": \"" + text + "\" is neither on nor off");
 }
 
 void check(bool done, const util::UserText& why, const std::string& option)
@@ -212,7 +212,7 @@ void setWheels(TMOUSEPROFILEINFO& p, const std::vector<std::string>& wheels)
         else if (util::SameIgnoringAsciiCase(direction, "down"))
             slot = 1;
         else
-            throw BadInput("--wheel " + w + ": the wheel's directions are up and down");
+            throw UsageError("--wheel: \"" + w + "\": the wheel's directions are up and down");
         const auto id = MenuIDOfCaption(WheelMenuCaptions(), function);
         if (!id || !AssignWheelFunction(p.ConfigInfo.VWheelButtonFuncInfo[slot], *id))
             throw BadInput("--wheel " + w + ": \"" + function + "\" is not a function of the wheel menu ("
@@ -236,15 +236,14 @@ void setCPI(TMOUSEPROFILEINFO& p, const std::vector<std::string>& cpis)
         }
     }
     for (const auto& [level, value] : values) {
-        const std::string option = "--cpi " + std::to_string(level + 1) + "=" + value;
+        const std::string option = "--cpi: level " + std::to_string(level + 1);
         const auto comma = value.find(',');
         const long x = numberIn(value.substr(0, comma), option, kMinimumCPI, kMaximumCPI);
         const long y
             = comma == std::string::npos ? x : numberIn(value.substr(comma + 1), option, kMinimumCPI, kMaximumCPI);
         // The window offers no boxes for a level that is off.
         if (c.CPIState[level].State == 0)
-            throw BadInput(option + ": level " + std::to_string(level + 1) + " is off; add --cpi "
-                + std::to_string(level + 1) + "=on to set its DPI");
+            throw BadInput(option + " is off; add --cpi " + std::to_string(level + 1) + "=on to set its DPI");
         if (c.ApplyDiffirentXY == 0 && x != y)
             throw BadInput(option + ": X and Y are linked in this profile; add --xy separate to set them apart");
         ChangeCPILevelValue(c, level, CPIAxis::X, int(x));
@@ -269,7 +268,7 @@ void setColour(TMOUSECONFIGINFO& c, const std::string& text)
         std::string names;
         for (const auto& s : kLightSwatches)
             names += (names.empty() ? "" : ", ") + std::string(s.Name);
-        throw BadInput("--color: \"" + text + "\" is neither a swatch (" + names + ", or 1 to 6) nor R,G,B");
+        throw UsageError("--color: \"" + text + "\" is neither a swatch (" + names + ", or 1 to 6) nor R,G,B");
     }
     auto byte = [](const std::string& t) { return static_cast<std::uint8_t>(numberIn(t, "--color", 0, 255)); };
     SetLightColour(c, byte(rgb[0]), byte(rgb[1]), byte(rgb[2]));
@@ -283,7 +282,7 @@ void applyOptions(TMOUSEPROFILEINFO& p, const SetOptions& o)
         if (util::SameIgnoringAsciiCase(o.xy, "linked") || util::SameIgnoringAsciiCase(o.xy, "separate"))
             SetCPIAxesSeparate(c, util::SameIgnoringAsciiCase(o.xy, "separate"));
         else
-            throw BadInput("--xy: \"" + o.xy + "\" is neither linked nor separate");
+            throw UsageError("--xy: \"" + o.xy + "\" is neither linked nor separate");
     }
     setButtons(p, o.buttons);
     setWheels(p, o.wheels);
@@ -301,7 +300,7 @@ void applyOptions(TMOUSEPROFILEINFO& p, const SetOptions& o)
                 known = true;
             }
         if (!known)
-            throw BadInput("--breathing: \"" + o.breathing + "\" is none of low, medium, high and closed (off)");
+            throw UsageError("--breathing: \"" + o.breathing + "\" is none of low, medium, high and closed (off)");
     }
     if (!o.color.empty())
         setColour(c, o.color);

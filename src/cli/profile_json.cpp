@@ -467,8 +467,9 @@ bool ProfileFromJson(const Json& j, TMOUSEPROFILEINFO& out, std::string& error)
         auto profile = std::make_unique<TMOUSEPROFILEINFO>();
         std::memset(static_cast<void*>(profile.get()), 0, sizeof(TMOUSEPROFILEINFO));
         const Fields top(j, "", { "schema", "ProfileHeader", "ConfigInfo", "MacroKeyInfoList" });
-        if (top.at("schema") != 1)
-            throw FieldError { "/schema", "must be 1, the schema this bvctl reads" };
+        // The profile's fields are the same in both schemas; 2 only renumbered status and switch.
+        if (top.at("schema") != 1 && top.at("schema") != 2)
+            throw FieldError { "/schema", "must be 1 or 2, the schemas this bvctl reads" };
         const Fields header(top.at("ProfileHeader"), top.path("ProfileHeader"), { "FFileVersion" });
         if (header.integer<std::int32_t>("FFileVersion") != kProfileVersion)
             throw FieldError { header.path("FFileVersion"), "must be " + std::to_string(kProfileVersion) };

@@ -41,8 +41,8 @@ TEST_F(BvctlTest, ProfileNewWritesAFactoryProfileWithTheColourOfItsIndex)
     };
     const Case cases[] = {
         { {}, 255, 0, 0 },
-        { { "--index", "3" }, 0, 96, 96 },
-        { { "--index", "4" }, 255, 0, 255 },
+        { { "--index", "4" }, 0, 96, 96 },
+        { { "--index", "5" }, 255, 0, 255 },
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -73,7 +73,7 @@ TEST_F(BvctlTest, ProfileNewIntoAMissingFolderFailsAsBadInput)
 TEST_F(BvctlTest, ProfileShowPrintsTheRecordFields)
 {
     const fs::path file = tmp / "p.pfd";
-    ASSERT_EQ(bvctl({ "profile", "new", "--index", "3", "-o", file.string() }).code, 0);
+    ASSERT_EQ(bvctl({ "profile", "new", "--index", "4", "-o", file.string() }).code, 0);
 
     const auto r = bvctl({ "profile", "show", file.string() });
     ASSERT_EQ(r.code, 0) << r.err;
@@ -81,7 +81,7 @@ TEST_F(BvctlTest, ProfileShowPrintsTheRecordFields)
     Json j = parseJson(r);
     Json& c = j["ConfigInfo"];
     EXPECT_EQ(j.begin().key(), "schema") << "every output starts with its schema";
-    EXPECT_EQ(j["schema"], 1);
+    EXPECT_EQ(j["schema"], 2);
     EXPECT_EQ(j["ProfileHeader"]["FFileVersion"], 258);
     EXPECT_EQ(c["ButtonCount"], 7);
     EXPECT_EQ(c["CPIState"][0]["X"], 400);
@@ -126,30 +126,43 @@ TEST_F(BvctlTest, ProfileShowRefusesWhatIsNotAProfile)
     }
 }
 
+// Usage errors share one form, "bvctl: WHAT: why", exit 1, and touch nothing; numbers count as
+// the window shows them, and a 0 is told how to count.
 TEST_F(BvctlTest, UsageErrorsExitWithOne)
 {
     const std::string file = (tmp / "p.pfd").string();
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        { "frobnicate" },
-        { "profile" },
-        { "profile", "show" },
-        { "profile", "show", file, "--bogus" },
-        { "status", "--bogus" },
-        { "profile", "new" },
-        { "profile", "new", "--index", "5", "-o", file },
-        { "profile", "new", "--index", "-1", "-o", file },
-        { "profile", "new", "--index", "two", "-o", file },
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
     };
-    for (const auto& args : cases) {
+    const Case cases[] = {
+        { {}, "bvctl: name a command; bvctl --help lists them" },
+        { { "frobnicate" }, "bvctl: \"frobnicate\" is not a command" },
+        { { "profile" }, "bvctl: " },
+        { { "profile", "show" }, "bvctl: FILE is required" },
+        { { "profile", "show", file, "--bogus" }, "bvctl: " },
+        { { "status", "--bogus" }, "bvctl: " },
+        { { "profile", "new" }, "bvctl: --output is required" },
+        { { "profile", "new", "--index", "6", "-o", file }, "bvctl: --index: \"6\" is not a number from 1 to 5" },
+        { { "profile", "new", "--index", "0", "-o", file },
+            "bvctl: --index: \"0\" is no profile: they count from 1 to 5, as the window shows them" },
+        { { "profile", "new", "--index", "-1", "-o", file }, "is not a number from 1 to 5" },
+        { { "profile", "new", "--index", "two", "-o", file }, "is not a number from 1 to 5" },
+        { { "switch", "--profile", "0" }, "bvctl: --profile: \"0\" is no profile: they count from 1 to 5" },
+        { { "switch", "--profile", "6" }, "bvctl: --profile: \"6\" is not a number from 1 to 5" },
+        { { "switch", "--mode", "0" }, "bvctl: --mode: \"0\" is no mode: they count from 1 to 2" },
+        { { "switch", "--mode", "x" }, "bvctl: --mode: \"x\" is not a number from 1 to 2" },
+    };
+    for (const auto& c : cases) {
         std::string line;
-        for (const auto& a : args)
+        for (const auto& a : c.args)
             line += a + ' ';
         SCOPED_TRACE(line);
-        const auto r = bvctl(args);
+        const auto r = bvctl(c.args);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err, "");
+        EXPECT_EQ(r.err.rfind("bvctl: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(file));
 }
@@ -175,31 +188,36 @@ TEST_F(BvctlTest, ItExplainsItself)
     EXPECT_NE(write.out.find("straight into the mouse's memory"), std::string::npos) << write.out;
 }
 
-TEST_F(BvctlTest, StatusOnAFreshHomeMakesTheFiveProfileFiles)
+// status only looks: on a fresh home it shows the factory start and leaves nothing behind.
+TEST_F(BvctlTest, StatusOnAFreshHomeShowsTheStartAndWritesNothing)
 {
+    const auto filesUnderHome = [&] {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(home()))
+            if (!e.is_directory())
+                files.push_back(e.path());
+        return files;
+    };
+    const auto before = filesUnderHome();
     const auto r = bvctl({ "status" });
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     Json j = parseJson(r);
-    EXPECT_EQ(j["mode"], 0);
-    EXPECT_EQ(j["profile"], 0);
-    EXPECT_EQ(j["mode_profiles"], Json::array({ 0, 1 }));
+    EXPECT_EQ(j["mode"], 1) << "counted as the window counts";
+    EXPECT_EQ(j["profile"], 1);
+    EXPECT_EQ(j["mode_profiles"], Json::array({ 1, 2 }));
     const fs::path docs = home() / "Documents" / "Brisvane Gaming Mouse";
     EXPECT_EQ(j["documents_folder"], docs.string());
     ASSERT_EQ(j["profiles"].size(), 5u);
     for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(i);
         Json& p = j["profiles"][i];
         EXPECT_EQ(p["storage"], "file");
-        const fs::path file = docs / ("BVProfile" + std::to_string(i + 1) + ".pfd");
-        EXPECT_EQ(p["file"], file.string());
-        ASSERT_TRUE(fs::exists(file));
-        EXPECT_EQ(fs::file_size(file), 109888u);
+        EXPECT_EQ(p["file"], (docs / ("BVProfile" + std::to_string(i + 1) + ".pfd")).string());
     }
+    EXPECT_EQ(filesUnderHome(), before);
 
     const auto again = bvctl({ "status" });
     EXPECT_EQ(again.code, 0);
-    EXPECT_EQ(again.err, "");
     EXPECT_EQ(parseJson(again), j);
 }
 
@@ -225,9 +243,8 @@ TEST_F(BvctlTest, APipeWhereAFileBelongsIsRefusedNotWaitedOn)
 
     // At start-up a pipe in a profile's place is an unreadable file: told, left alone, and the
     // profile starts from factory values.
-    ASSERT_EQ(bvctl({ "status" }).code, 0);
     const fs::path second = home() / "Documents" / "Brisvane Gaming Mouse" / "BVProfile2.pfd";
-    fs::remove(second);
+    fs::create_directories(second.parent_path());
     ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
     const auto r = bvctl({ "status" });
     EXPECT_EQ(r.code, 0) << r.err;
@@ -247,9 +264,8 @@ TEST_F(BvctlTest, StatusWarnsAboutDamagedModesAndUsesFactoryModes)
         { "garbage", { 0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06 } },
         { "short binary", { 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x07 } },
     };
-    ASSERT_EQ(bvctl({ "status" }).code, 0);
     const fs::path value = registryKey() / "BVProfileSettingGroup.pfd";
-    ASSERT_TRUE(fs::exists(value));
+    fs::create_directories(registryKey());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(value, c.value);
@@ -257,15 +273,12 @@ TEST_F(BvctlTest, StatusWarnsAboutDamagedModesAndUsesFactoryModes)
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.err.rfind("warning: ", 0), 0u) << r.err;
         Json j = parseJson(r);
-        EXPECT_EQ(j["mode"], 0);
-        EXPECT_EQ(j["profile"], 0);
-        EXPECT_EQ(j["mode_profiles"], Json::array({ 0, 1 }));
+        EXPECT_EQ(j["mode"], 1);
+        EXPECT_EQ(j["profile"], 1);
+        EXPECT_EQ(j["mode_profiles"], Json::array({ 1, 2 }));
         EXPECT_EQ(j["profiles"].size(), 5u);
-
-        // The factory modes were stored back, so the next start is clean.
-        const auto next = bvctl({ "status" });
-        EXPECT_EQ(next.code, 0);
-        EXPECT_EQ(next.err, "");
+        // Only a look: the damaged value is left for the window to mend.
+        EXPECT_TRUE(readText(value) == std::string(c.value.begin(), c.value.end()));
     }
 }
 

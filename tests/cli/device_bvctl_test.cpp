@@ -50,7 +50,7 @@ TEST_F(DeviceCli, AWriteIsReadBackByAnotherProcess)
 
     const auto r = bvctl({ "--device", virtualDevice(), "read", "72", "5" });
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(parseJson(r), Json({ { "schema", 1 }, { "address", 72 }, { "data", "0102ffab00" } }));
+    EXPECT_EQ(parseJson(r), Json({ { "schema", 2 }, { "address", 72 }, { "data", "0102ffab00" } }));
 
     // BV_VIRTUAL_MOUSE names the same mouse when --device is left out.
     const auto viaEnv = bvctl({ "read", "0x4A", "2" }, { "BV_VIRTUAL_MOUSE=" + state().string() });
@@ -79,7 +79,7 @@ TEST_F(DeviceCli, ListShowsTheMouseCollectionsAndTheIdentifierList)
     const auto r = bvctl({ "--device", "virtual", "list" });
     ASSERT_EQ(r.code, 0) << r.err;
     const Json out = parseJson(r);
-    EXPECT_EQ(out["schema"], 1);
+    EXPECT_EQ(out["schema"], 2);
     const Json& j = out["items"];
     ASSERT_EQ(j.size(), 2u);
     const Json& vendor = j[0];
@@ -130,16 +130,16 @@ TEST_F(DeviceCli, RefusesBadArgumentsBeforeTouchingTheMouse)
         const char* message;
     };
     const Case cases[] = {
-        { { "read", "0", "0" }, 2, "LENGTH \"0\" is not a number from 1 to 2040" },
-        { { "read", "0", "2041" }, 2, "LENGTH" },
-        { { "read", "0x10000", "1" }, 2, "ADDRESS \"0x10000\"" },
-        { { "read", "-1", "1" }, 2, "ADDRESS" },
-        { { "read", "12ab", "1" }, 2, "ADDRESS" },
-        { { "read", "65535", "2" }, 2, "reaches past address 65535" },
-        { { "write", "0", "abc" }, 2, "even number of hex digits" },
-        { { "write", "0", "0g" }, 2, "not a hex digit at position 2" },
-        { { "write", "0", std::string(4098, 'a') }, 2, "HEX holds 2049 bytes" },
-        { { "write", "65535", "0102" }, 2, "reaches past address 65535" },
+        { { "read", "0", "0" }, 1, "LENGTH: \"0\" is not a number from 1 to 2040" },
+        { { "read", "0", "2041" }, 1, "LENGTH" },
+        { { "read", "0x10000", "1" }, 1, "ADDRESS: \"0x10000\"" },
+        { { "read", "-1", "1" }, 1, "ADDRESS" },
+        { { "read", "12ab", "1" }, 1, "ADDRESS" },
+        { { "read", "65535", "2" }, 1, "reaches past address 65535" },
+        { { "write", "0", "abc" }, 1, "even number of hex digits" },
+        { { "write", "0", "0g" }, 1, "not a hex digit at position 2" },
+        { { "write", "0", std::string(4098, 'a') }, 1, "HEX: it holds 2049 bytes" },
+        { { "write", "65535", "0102" }, 1, "reaches past address 65535" },
         { { "read", "0" }, 1, "LENGTH" },
         { { "virtual" }, 1, "" },
         { { "write" }, 1, "" },

@@ -13,8 +13,8 @@ protected:
     void SetUp() override
     {
         BvctlHomeTest::SetUp();
-        ASSERT_EQ(bvctl({ "profile", "new", "--index", "0", "-o", red() }).code, 0);
-        ASSERT_EQ(bvctl({ "profile", "new", "--index", "3", "-o", teal() }).code, 0);
+        ASSERT_EQ(bvctl({ "profile", "new", "--index", "1", "-o", red() }).code, 0);
+        ASSERT_EQ(bvctl({ "profile", "new", "--index", "4", "-o", teal() }).code, 0);
     }
     std::string red() const { return (tmp / "red.pfd").string(); }
     std::string teal() const { return (tmp / "teal.pfd").string(); }
@@ -36,7 +36,7 @@ TEST_F(ImageCli, EncodeListsTheWritesInSendingOrder)
 
 TEST_F(ImageCli, ApplyThenShowDecodesBothModes)
 {
-    auto r = bvctl({ "--device", mouse(), "apply", red(), teal(), "--mode", "1", "--notice", "3" });
+    auto r = bvctl({ "--device", mouse(), "apply", red(), teal(), "--mode", "2", "--notice", "3" });
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(parseJson(r)["written"], true);
 

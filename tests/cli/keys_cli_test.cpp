@@ -24,7 +24,7 @@ TEST_F(KeysCli, KeysListsBothFlagsOfEveryCode)
     const auto r = bvctl({ "keys" });
     ASSERT_EQ(r.code, 0) << r.err;
     const Json out = parseJson(r);
-    EXPECT_EQ(out["schema"], 1);
+    EXPECT_EQ(out["schema"], 2);
     const Json& j = out["items"];
     ASSERT_EQ(j.size(), 510u);
     EXPECT_EQ(j[0], (Json { { "vk", 0 }, { "extended", 0 }, { "name", "" }, { "hid", 0 } }));

@@ -40,7 +40,7 @@ protected:
     /// A factory profile with `listing` written into its record; returns the file's bytes.
     std::string writeListing(const Listing& listing)
     {
-        const auto r = bvctl({ "profile", "new", "--index", "2", "-o", file.string() });
+        const auto r = bvctl({ "profile", "new", "--index", "3", "-o", file.string() });
         EXPECT_EQ(r.code, 0) << r.err;
         const std::string bytes = withListing(readText(file), listing);
         writeBytes(file, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -138,7 +138,7 @@ TEST_F(ProfileAppsCli, PrintsTheListedProgramsInOrderAndTheSwitch)
     const std::string before = writeListing({ { "/opt/a", "", "game.x86_64", "", "/opt/ü b" }, 1 });
     const auto r = apps({});
     ASSERT_EQ(r.code, 0) << r.err;
-    const Json expected = { { "schema", 1 }, { "file", file.string() }, { "auto_switch", true },
+    const Json expected = { { "schema", 2 }, { "file", file.string() }, { "auto_switch", true },
         { "applications", { "/opt/a", "game.x86_64", "/opt/ü b" } } };
     EXPECT_EQ(parseJson(r), expected);
     EXPECT_TRUE(readText(file) == before);
@@ -146,7 +146,7 @@ TEST_F(ProfileAppsCli, PrintsTheListedProgramsInOrderAndTheSwitch)
     writeListing({ {}, 0 });
     EXPECT_EQ(parseJson(apps({})),
         (Json {
-            { "schema", 1 }, { "file", file.string() }, { "auto_switch", false }, { "applications", Json::array() } }));
+            { "schema", 2 }, { "file", file.string() }, { "auto_switch", false }, { "applications", Json::array() } }));
 }
 
 TEST_F(ProfileAppsCli, UsageErrorsAndBadFilesChangeNothing)

@@ -41,7 +41,7 @@ protected:
     fs::path factory(int index = 0, const std::string& name = "p.pfd")
     {
         const fs::path file = tmp / name;
-        const auto r = bvctl({ "profile", "new", "--index", std::to_string(index), "-o", file.string() });
+        const auto r = bvctl({ "profile", "new", "--index", std::to_string(index + 1), "-o", file.string() });
         EXPECT_EQ(r.code, 0) << r.err;
         return file;
     }
@@ -196,7 +196,7 @@ TEST_F(ProfileEditCli, EachOptionChangesItsFieldsAndPrintsThem)
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
         const Json out = parseJson(r);
-        EXPECT_EQ(out["schema"], 1);
+        EXPECT_EQ(out["schema"], 2);
         EXPECT_EQ(out["file"], file.string());
         ASSERT_TRUE(out["changed"].contains(c.changedField)) << out["changed"].dump();
         // What is printed is what the file now holds.
@@ -229,11 +229,12 @@ TEST_F(ProfileEditCli, RefusalsExitTwoWithTheReasonAndLeaveTheFileAlone)
     struct Case {
         std::vector<std::string> options;
         const char* message;
+        int code = 2; // 1 for a value the option does not take, 2 for one the profile refuses
     };
     const Case cases[] = {
         { { "--button", "7=macro:m4" }, "You can assign macros to buttons shall not exceed 5 ." },
         { { "--button", "1=Copy" }, "Button 1 can only click or right-click" },
-        { { "--button", "8=Click" }, "--button: \"8\" is not a number from 1 to 7" },
+        { { "--button", "8=Click" }, "--button: \"8\" is not a number from 1 to 7", 1 },
         { { "--button", "3=key:BROWSER_BACK" }, "The mouse cannot send the key BROWSER_BACK." },
         { { "--button", "3=combo:Ctrl+VOLUME_UP" }, "The mouse cannot send the key VOLUME_UP." },
         { { "--button", "3=key:ENTER" }, "\"ENTER\" names 2 keys: write key:13,0 (HID usage 40) or key:13,1" },
@@ -243,20 +244,20 @@ TEST_F(ProfileEditCli, RefusalsExitTwoWithTheReasonAndLeaveTheFileAlone)
         { { "--button", "3=macro:nope" }, "the profile has no macro named \"nope\"" },
         { { "--button", "3=fire:0,3" }, "The fire key takes 1 to 255 clicks" },
         { { "--wheel", "up=Copy" }, "is not a function of the wheel menu" },
-        { { "--wheel", "left=Forward" }, "the wheel's directions are up and down" },
+        { { "--wheel", "left=Forward" }, "the wheel's directions are up and down", 1 },
         { { "--cpi", "2=800,1600" }, "X and Y are linked in this profile" },
-        { { "--cpi", "2=3600" }, "is not a number from 100 to 3500" },
-        { { "--cpi", "5=800" }, "is not a number from 1 to 4" },
+        { { "--cpi", "2=3600" }, "is not a number from 100 to 3500", 1 },
+        { { "--cpi", "5=800" }, "is not a number from 1 to 4", 1 },
         { { "--cpi", "1=off", "--cpi", "2=off", "--cpi", "3=off", "--cpi", "4=off" },
             "Level 4 is the only enabled DPI level" },
         { { "--cpi", "1=off", "--cpi", "1=800" }, "level 1 is off" },
         { { "--rate", "300" }, "The report rate 300 Hz is not one of 125, 250, 500 and 1000 Hz." },
-        { { "--breathing", "fast" }, "is none of low, medium, high and closed (off)" },
-        { { "--color", "purple" }, "is neither a swatch" },
-        { { "--color", "1,2,300" }, "is not a number from 0 to 255" },
+        { { "--breathing", "fast" }, "is none of low, medium, high and closed (off)", 1 },
+        { { "--color", "purple" }, "is neither a swatch", 1 },
+        { { "--color", "1,2,300" }, "is not a number from 0 to 255", 1 },
         { { "--double-click", "555" }, "not one of 200 to 900 ms in steps of 10" },
         { { "--pointer-speed", "0" }, "The pointer speed 0 is not one of 1 to 20." },
-        { { "--precision", "maybe" }, "is neither on nor off" },
+        { { "--precision", "maybe" }, "is neither on nor off", 1 },
         { { "--scroll-lines", "11" }, "The wheel scrolls 1 to 10 lines or a page per notch, not 11 lines." },
         // A refusal late in the command undoes nothing written before it: nothing is written at all.
         { { "--rate", "1000", "--button", "1=Copy" }, "Button 1 can only click" },
@@ -264,7 +265,7 @@ TEST_F(ProfileEditCli, RefusalsExitTwoWithTheReasonAndLeaveTheFileAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         const auto r = set(file, c.options);
-        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(readText(file) == before);
@@ -317,12 +318,19 @@ TEST_F(ProfileEditCli, ShowImportShowIsExact)
         const fs::path back = tmp / (file.stem().string() + ".back.pfd");
         const auto imported = bvctl({ "profile", "import", json.string(), "-o", back.string() });
         ASSERT_EQ(imported.code, 0) << imported.err;
-        EXPECT_EQ(parseJson(imported), Json({ { "schema", 1 }, { "file", back.string() } }));
+        EXPECT_EQ(parseJson(imported), Json({ { "schema", 2 }, { "file", back.string() } }));
         EXPECT_EQ(bvctl({ "profile", "show", back.string() }).out, shown.out);
         if (file.stem().string().rfind("factory", 0) == 0) {
             EXPECT_TRUE(readText(back) == readText(file));
         }
     }
+    // Profiles shown by an earlier bvctl (schema 1) hold the same fields and still come back.
+    Json old = Json::parse(readText(tmp / "rich.json"));
+    old["schema"] = 1;
+    const std::string oldText = old.dump();
+    writeBytes(tmp / "old.json", std::vector<std::uint8_t>(oldText.begin(), oldText.end()));
+    ASSERT_EQ(bvctl({ "profile", "import", (tmp / "old.json").string(), "-o", (tmp / "old.pfd").string() }).code, 0);
+    EXPECT_TRUE(readText(tmp / "old.pfd") == readText(tmp / "rich.back.pfd"));
 }
 
 TEST_F(ProfileEditCli, ImportRefusesJsonThatIsNotAShownProfileAndNamesTheField)
@@ -335,7 +343,7 @@ TEST_F(ProfileEditCli, ImportRefusesJsonThatIsNotAShownProfileAndNamesTheField)
     };
     const Case cases[] = {
         { [](Json& j) { j.erase("schema"); }, "/schema is missing" },
-        { [](Json& j) { j["schema"] = 2; }, "/schema must be 1" },
+        { [](Json& j) { j["schema"] = 3; }, "/schema must be 1 or 2" },
         { [](Json& j) { j["ConfigInfo"].erase("ReportRate"); }, "/ConfigInfo/ReportRate is missing" },
         { [](Json& j) { j["ConfigInfo"]["Colour"] = 1; }, "/ConfigInfo/Colour is not a field of this record" },
         { [](Json& j) { j["ConfigInfo"]["ReportRate"] = 70000; }, "/ConfigInfo/ReportRate is out of range" },

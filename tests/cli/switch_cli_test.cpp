@@ -53,13 +53,14 @@ protected:
 
 TEST_F(SwitchCli, AProfileSwitchIsStoredAndToldToTheMouse)
 {
-    const auto r = run({ "switch", "--profile", "3" });
+    // Counted as the window counts: PROFILE4 is the fourth record and the mouse's profile 3.
+    const auto r = run({ "switch", "--profile", "4" });
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(parseJson(r), Json({ { "schema", 1 }, { "mode", 0 }, { "profile", 3 }, { "mode_profiles", { 3, 1 } } }));
-    // The records: a new run of the profile manager starts on profile 3 in mode 1.
+    EXPECT_EQ(parseJson(r), Json({ { "schema", 2 }, { "mode", 1 }, { "profile", 4 }, { "mode_profiles", { 4, 2 } } }));
+    // The records: a new run of the profile manager starts on PROFILE4 in mode 1.
     const Json s = status();
-    EXPECT_EQ(s["profile"], 3);
-    EXPECT_EQ(s["mode_profiles"], Json({ 3, 1 }));
+    EXPECT_EQ(s["profile"], 4);
+    EXPECT_EQ(s["mode_profiles"], Json({ 4, 2 }));
     EXPECT_TRUE(fs::exists(home() / ".config/bvconfig/registry/HKCU/software/BrisvaneGMMouse/ProfileID"));
 
     // The mouse: the profile number at the set selector, the notice, and profile 4's teal light.
@@ -72,33 +73,33 @@ TEST_F(SwitchCli, AProfileSwitchIsStoredAndToldToTheMouse)
 
 TEST_F(SwitchCli, AModeSwitchTakesTheModesProfile)
 {
-    ASSERT_EQ(run({ "switch", "--profile", "4" }).code, 0);
-    const auto r = run({ "switch", "--mode", "1" });
+    ASSERT_EQ(run({ "switch", "--profile", "5" }).code, 0);
+    const auto r = run({ "switch", "--mode", "2" });
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(parseJson(r), Json({ { "schema", 1 }, { "mode", 1 }, { "profile", 1 }, { "mode_profiles", { 4, 1 } } }));
-    EXPECT_EQ(status()["mode"], 1);
+    EXPECT_EQ(parseJson(r), Json({ { "schema", 2 }, { "mode", 2 }, { "profile", 2 }, { "mode_profiles", { 5, 2 } } }));
+    EXPECT_EQ(status()["mode"], 2);
     const Json m = mouse();
     EXPECT_EQ(m["shared"]["set_selector"], 1);
     EXPECT_EQ(m["settings_notice"], Json({ 1, 1 }));
 
     // Back to mode 1 returns to the profile chosen there.
-    const auto back = run({ "switch", "--mode", "0" });
-    EXPECT_EQ(parseJson(back)["profile"], 4);
+    const auto back = run({ "switch", "--mode", "1" });
+    EXPECT_EQ(parseJson(back)["profile"], 5);
 
     for (const std::vector<std::string>& bad :
-        std::vector<std::vector<std::string>> { { "switch" }, { "switch", "--mode", "2" },
-            { "switch", "--profile", "5" }, { "switch", "--mode", "0", "--profile", "1" } })
+        std::vector<std::vector<std::string>> { { "switch" }, { "switch", "--mode", "3" },
+            { "switch", "--profile", "6" }, { "switch", "--mode", "1", "--profile", "2" } })
         EXPECT_EQ(run(bad).code, 1) << bad.back();
 }
 
 TEST_F(SwitchCli, ApplySettingsStoresAndWritesBothModes)
 {
-    ASSERT_EQ(bvctl({ "status" }).code, 0); // makes the five profile files
+    ASSERT_EQ(run({ "switch", "--profile", "1" }).code, 0); // makes the five profile files
     ASSERT_EQ(bvctl({ "profile", "set", profileFile(2).string(), "--rate", "1000", "--button", "3=Copy" }).code, 0);
     const auto r = run({ "apply-settings", "--verify" });
     ASSERT_EQ(r.code, 0) << r.err;
     const Json j = parseJson(r);
-    EXPECT_EQ(j["schema"], 1);
+    EXPECT_EQ(j["schema"], 2);
     EXPECT_EQ(j["stored"], true);
     EXPECT_EQ(j["written"], true);
     EXPECT_EQ(j["verify"]["matches"], true);

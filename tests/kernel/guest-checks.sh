@@ -95,8 +95,8 @@ memory_of() { bvv "$1" "$W/dump-home" virtual dump | jq -r .memory; }
 
 # Two profiles that differ from the factory ones in more than the colour.
 make_profiles() {
-  bvv "$W/p.state" "$W/dump-home" profile new --index 1 -o "$W/A.pfd" >/dev/null || fail "profile new A"
-  bvv "$W/p.state" "$W/dump-home" profile new --index 2 -o "$W/B.pfd" >/dev/null || fail "profile new B"
+  bvv "$W/p.state" "$W/dump-home" profile new --index 2 -o "$W/A.pfd" >/dev/null || fail "profile new A"
+  bvv "$W/p.state" "$W/dump-home" profile new --index 3 -o "$W/B.pfd" >/dev/null || fail "profile new B"
   bvv "$W/p.state" "$W/dump-home" profile set "$W/B.pfd" --cpi 1=800 --rate 500 --button 3=Forward >/dev/null ||
     fail "profile set B"
   chmod 644 "$W/A.pfd" "$W/B.pfd"
@@ -213,8 +213,8 @@ case_commands_match_virtual_mouse() {
   make_profiles
   start_mouse --state "$W/uhid.state"
   local step
-  for step in "apply A B --verify" "switch --mode 1" "switch --profile 2" "apply-settings --verify" \
-    "switch --mode 0" "switch --profile 1"; do
+  for step in "apply A B --verify" "switch --mode 2" "switch --profile 3" "apply-settings --verify" \
+    "switch --mode 1" "switch --profile 2"; do
     local args=()
     for a in $step; do
       case $a in

@@ -31,12 +31,12 @@ run_and_kill() {
 }
 
 # 1. One profile file saved over and over, alternating two versions.
-"$bvctl" profile new --index 0 -o "$work/red.pfd"
-"$bvctl" profile new --index 1 -o "$work/blue.pfd"
+"$bvctl" profile new --index 1 -o "$work/red.pfd"
+"$bvctl" profile new --index 2 -o "$work/blue.pfd"
 cp "$work/red.pfd" "$work/p.pfd"
 killed=0
 for ((i = 0; i < runs; i++)); do
-  [ "$(run_and_kill "$bvctl" profile new --index $((i % 2)) -o "$work/p.pfd")" = killed ] && killed=$((killed + 1))
+  [ "$(run_and_kill "$bvctl" profile new --index $((i % 2 + 1)) -o "$work/p.pfd")" = killed ] && killed=$((killed + 1))
   cmp -s "$work/p.pfd" "$work/red.pfd" || cmp -s "$work/p.pfd" "$work/blue.pfd" ||
     fail "after run $i the profile file is neither version (size $(stat -c %s "$work/p.pfd"))"
 done

@@ -460,6 +460,8 @@ void TDM::loadGameProfile(int i)
     const std::string fullName = WithTrailingSeparator(folder) + RecordText(setting.FileName);
     if (FEnv.files().kind(util::PathFromUtf8(fullName)) == platform::EntryKind::None) {
         MakeFactoryProfile(i);
+        if (FEnv.ReadOnly)
+            return;
         try {
             if (!c.SaveStreamToFile(fullName))
                 problem(label + ": the folder of \"" + fullName + "\" could not be created.");
@@ -474,7 +476,7 @@ void TDM::loadGameProfile(int i)
         if (!c.LoadStreamFromFile(fullName)) {
             // Gone since it was looked for: made again, as a missing file is.
             MakeFactoryProfile(i);
-            if (!c.SaveStreamToFile(fullName))
+            if (!FEnv.ReadOnly && !c.SaveStreamToFile(fullName))
                 problem(label + ": the folder of \"" + fullName + "\" could not be created.");
         } else if (!takeWholeProfile(c)) {
             // Read into a whole record, a short image would mix with the bytes of another profile.
@@ -593,6 +595,8 @@ void TDM::storeToRegistry(TuiProfile& c, const std::string& label)
 
 void TDM::storeAtStartup(TuiProfile& c, const std::string& label)
 {
+    if (FEnv.ReadOnly)
+        return;
     try {
         storeToRegistry(c, label);
     } catch (const StoreError& e) {

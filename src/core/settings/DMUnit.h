@@ -23,6 +23,9 @@ struct DMEnvironment {
     std::string ProgramFolder; // holds config.ini
     std::string OSDefaultLang; // four hex digits, e.g. "0409"
     platform::FileSystem* Files = nullptr; // profile files; the disk when null
+    /// Start-up only reads: factory values stand in for what is missing or damaged, and nothing
+    /// is stored (for a look at the settings that must not change them).
+    bool ReadOnly = false;
 
     platform::FileSystem& files() const { return Files ? *Files : platform::diskFileSystem(); }
 
