@@ -12,7 +12,7 @@
 #include "platform/registry.h"
 #include "util/utf8_path.h"
 
-#include <fstream>
+#include <random>
 
 namespace bv::cli {
 
@@ -58,13 +58,17 @@ nlohmann::ordered_json folderReport(const fs::path& folder)
     while (!existing.empty() && !fs::is_directory(existing, ec) && existing.has_parent_path()
         && existing.parent_path() != existing)
         existing = existing.parent_path();
-    const fs::path probe = existing / ".bvctl-doctor-write-test";
+    // A name no one else uses, written as every file of ours is: an existing file or FIFO is
+    // neither replaced, nor waited on, nor removed.
+    const fs::path probe = existing / (".bvctl-doctor-" + std::to_string(std::random_device {}()));
     bool writable = false;
-    {
-        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-        writable = static_cast<bool>(out << 'x');
+    try {
+        const std::uint8_t x = 'x';
+        platform::writeFileAtomic(probe, { &x, 1 });
+        writable = true;
+        fs::remove(probe, ec);
+    } catch (const std::exception&) {
     }
-    fs::remove(probe, ec);
     j["writable"] = writable;
     return j;
 }

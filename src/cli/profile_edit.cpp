@@ -357,15 +357,21 @@ int changeProfileFile(const std::string& file, const std::function<void(TMOUSEPR
 
 namespace {
 
+// A shown profile is about 1 MB of JSON; anything far larger is no profile.
+constexpr std::uintmax_t kMaxInput = 64u * 1024u * 1024u;
+
 std::vector<std::uint8_t> readInput(const std::string& file)
 {
     if (file == "-") {
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-        return bytes;
+        try {
+            return platform::readStream(std::cin, "standard input", kMaxInput);
+        } catch (const std::exception& e) {
+            throw BadInput(std::string("standard input cannot be read: ") + e.what());
+        }
     }
     std::optional<std::vector<std::uint8_t>> bytes;
     try {
-        bytes = platform::readFile(util::PathFromUtf8(file), 64u * 1024u * 1024u);
+        bytes = platform::readFile(util::PathFromUtf8(file), kMaxInput);
     } catch (const std::exception& e) {
         throw BadInput("\"" + file + "\" cannot be read: " + e.what());
     }

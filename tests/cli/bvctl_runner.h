@@ -62,8 +62,8 @@ inline void writeProfile(const std::filesystem::path& p, const TMOUSEPROFILEINFO
 
 /// Runs bvctl with only the given environment; output goes through files, so a large JSON
 /// document cannot block the child on a full pipe.
-inline RunResult runBvctl(
-    const std::vector<std::string>& env, const std::vector<std::string>& args, const std::filesystem::path& captureDir)
+inline RunResult runBvctl(const std::vector<std::string>& env, const std::vector<std::string>& args,
+    const std::filesystem::path& captureDir, const std::filesystem::path& input = {})
 {
     const auto outFile = captureDir / "stdout";
     const auto errFile = captureDir / "stderr";
@@ -81,6 +81,8 @@ inline RunResult runBvctl(
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!input.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;

@@ -223,7 +223,7 @@ TEST_F(BvctlTest, StatusOnAFreshHomeShowsTheStartAndWritesNothing)
 
 #ifndef _WIN32 // FIFOs are POSIX's
 // A FIFO where a file is expected is refused at once, with a clear message, never waited on.
-TEST_F(BvctlTest, APipeWhereAFileBelongsIsRefusedNotWaitedOn)
+TEST_F(BvctlTest, APipeOrEndlessInputIsRefusedNotWaitedOnOrReplaced)
 {
     const fs::path fifo = tmp / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -240,6 +240,23 @@ TEST_F(BvctlTest, APipeWhereAFileBelongsIsRefusedNotWaitedOn)
         EXPECT_EQ(r.code, 2) << args[0] << " " << args[1];
         EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
     }
+
+    // Nor is one replaced by a file where output goes.
+    for (const auto& args : std::vector<std::vector<std::string>> {
+             { "profile", "new", "-o", fifo.string() }, { "profile", "set", fifo.string(), "--rate", "500" } }) {
+        const auto r = bvctl(args);
+        EXPECT_EQ(r.code, 2) << args[1];
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+
+    // Standard input is held to the limit of a named file: endless input is refused, not gathered.
+    const auto endless = runBvctl(
+        environment(), { "profile", "import", "-", "-o", (tmp / "x.pfd").string() }, tmp / "capture", "/dev/zero");
+    EXPECT_EQ(endless.code, 2);
+    EXPECT_NE(endless.err.find("standard input cannot be read"), std::string::npos) << endless.err;
+    EXPECT_NE(endless.err.find("too large"), std::string::npos) << endless.err;
+    EXPECT_FALSE(fs::exists(tmp / "x.pfd"));
 
     // At start-up a pipe in a profile's place is an unreadable file: told, left alone, and the
     // profile starts from factory values.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #ifndef _WIN32
 #include <pwd.h>
 #include <sys/stat.h>
@@ -321,6 +322,42 @@ TEST_F(AtomicFileTest, ReadFileOutcomes)
     ASSERT_TRUE(status.has_value());
     EXPECT_GT(status->size(), 100u);
     EXPECT_THROW(readFile("/proc/self/status", 100), fs::filesystem_error);
+#endif
+
+    // A stream has no size to look at first: the limit holds while it is read.
+    std::istringstream small(std::string(100, 'x'));
+    EXPECT_EQ(readStream(small, "standard input", 100).size(), 100u);
+    std::istringstream large(std::string(200 * 1024, 'x'));
+    EXPECT_THROW((void)readStream(large, "standard input", 100 * 1024), fs::filesystem_error);
+}
+
+// Renaming over a target replaces whatever has its name; only a file (or a link to one) may go.
+TEST_F(AtomicFileTest, ATargetThatIsNoFileIsRefusedAndKept)
+{
+    std::vector<std::pair<const char*, fs::path>> targets { { "folder", dir / "folder" } };
+    fs::create_directory(targets.back().second);
+#ifndef _WIN32
+    targets.emplace_back("FIFO", dir / "fifo");
+    ASSERT_EQ(::mkfifo(targets.back().second.c_str(), 0600), 0);
+    targets.emplace_back("link to a FIFO", dir / "fifo-link");
+    fs::create_symlink(dir / "fifo", targets.back().second);
+    // A character device: /dev/null itself is refused before anything is written.
+    targets.emplace_back("character device", "/dev/null");
+#else
+    targets.emplace_back("device", "NUL");
+#endif
+    for (const auto& [what, target] : targets) {
+        SCOPED_TRACE(what);
+        const auto kind = fs::symlink_status(target).type();
+        EXPECT_THROW(writeFileAtomic(target, Bytes { 1, 2, 3 }), fs::filesystem_error);
+        EXPECT_EQ(fs::symlink_status(target).type(), kind);
+    }
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+#ifndef _WIN32
+    EXPECT_EQ(left, (std::vector<fs::path> { "fifo", "fifo-link", "folder" })) << "no temporary file left";
 #endif
 }
 

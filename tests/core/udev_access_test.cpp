@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <fstream>
 #include <unistd.h>
 
@@ -59,6 +63,18 @@ TEST(UdevProbe, PrintsThePropertyOnlyForTheMousesCollection)
         }
     }
 }
+
+#ifndef _WIN32
+// A FIFO where sysfs has the descriptor is no descriptor: answered at once, never waited on.
+TEST(UdevProbe, AFifoInTheDescriptorsPlaceIsPassedOver)
+{
+    test::TempDir sys;
+    const fs::path node = sys / "hidraw" / "hidraw0";
+    fs::create_directories(node / "device");
+    ASSERT_EQ(::mkfifo((node / "device" / "report_descriptor").c_str(), 0600), 0);
+    EXPECT_EQ(UdevProbeOutput(node), "");
+}
+#endif
 
 TEST(UdevRule, TagsTheProbedNodeAndTheMiceConfigListsByVendorAndProduct)
 {

@@ -1,5 +1,6 @@
 #include "device/udev_rule.h"
 
+#include "platform/atomic_file.h"
 #include "platform/hid_report_descriptor.h"
 #include "platform/usage_and_page.h"
 #include "util/ascii.h"
@@ -53,16 +54,16 @@ bool DeclaresMouseCollection(std::span<const std::uint8_t> descriptor)
 
 std::string UdevProbeOutput(const fs::path& sysfsHidraw)
 {
-    std::ifstream in(sysfsHidraw / "device" / "report_descriptor", std::ios::binary);
-    if (!in)
+    // Opened as every outside file is: a FIFO or device in its place is refused, never waited on.
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = platform::readFile(sysfsHidraw / "device" / "report_descriptor", kMaxDescriptor);
+    } catch (const std::filesystem::filesystem_error&) {
         return {};
-    std::vector<std::uint8_t> bytes(kMaxDescriptor + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const auto n = static_cast<std::size_t>(in.gcount());
-    if (n == 0 || n > kMaxDescriptor)
+    }
+    if (!bytes || bytes->empty())
         return {};
-    bytes.resize(n);
-    return DeclaresMouseCollection(bytes) ? std::string(kUdevMouseProperty) + "=1\n" : std::string();
+    return DeclaresMouseCollection(*bytes) ? std::string(kUdevMouseProperty) + "=1\n" : std::string();
 }
 
 std::optional<std::pair<std::uint16_t, std::uint16_t>> HardwareIdVendorProduct(const std::string& hardwareId)

@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <cerrno>
+#include <istream>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -29,6 +30,22 @@ bool isTemporaryOf(const std::string& candidate, const std::string& name)
 }
 
 } // namespace
+
+std::vector<std::uint8_t> readStream(std::istream& in, const fs::path& name, std::uintmax_t maxBytes)
+{
+    std::vector<std::uint8_t> bytes;
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (bytes.size() + n > maxBytes)
+            throw fs::filesystem_error("input is too large to read (limit " + std::to_string(maxBytes) + " bytes)",
+                name, std::make_error_code(std::errc::file_too_large));
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    if (in.bad())
+        throw fs::filesystem_error("cannot read", name, std::make_error_code(std::errc::io_error));
+    return bytes;
+}
 
 void removeStaleTemporaries(const fs::path& target, std::chrono::seconds age)
 {

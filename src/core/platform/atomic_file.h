@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,8 +30,9 @@ private:
 
 /// Writes `data` to a temporary file in the target's folder, flushes it to disk and renames it
 /// over `target`. A target that is a symbolic link is written through: the file it leads to is
-/// replaced, beside itself, and the link stays. Throws std::filesystem::filesystem_error; on
-/// failure the old file is intact.
+/// replaced, beside itself, and the link stays. A target that exists and is not a regular file
+/// (a device, FIFO, socket or folder) is refused with NotARegularFileError: renaming over it would
+/// replace it. Throws std::filesystem::filesystem_error; on failure the old file is intact.
 void writeFileAtomic(const std::filesystem::path& target, std::span<const std::uint8_t> data);
 
 /// Removes what earlier saves of `target` left behind when they were killed: files beside it named
@@ -52,5 +54,10 @@ std::filesystem::path resolveWriteTarget(const std::filesystem::path& target);
 /// waited on) or is larger than `maxBytes`.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> readFile(
     const std::filesystem::path& file, std::uintmax_t maxBytes = 64u * 1024u * 1024u);
+
+/// Reads `in` to its end, refusing more than `maxBytes` as readFile() refuses a larger file;
+/// `name` names the source in the error ("standard input").
+[[nodiscard]] std::vector<std::uint8_t> readStream(
+    std::istream& in, const std::filesystem::path& name, std::uintmax_t maxBytes = 64u * 1024u * 1024u);
 
 } // namespace bv::platform

@@ -187,9 +187,15 @@ void writeFileAtomic(const fs::path& requested, std::span<const std::uint8_t> da
     // What earlier saves that were killed left behind goes first.
     removeStaleTemporariesOnce(target);
 
-    // Someone may have restricted the old file on purpose; keep its permissions.
+    // Someone may have restricted the old file on purpose; keep its permissions. A device, FIFO
+    // or socket by that name is not ours to replace (as root, "-o /dev/null" would swap the
+    // system's for a file).
     struct stat old { };
-    const bool hadOld = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    if (hadOld && S_ISDIR(old.st_mode))
+        throwErrno("cannot write", target, EISDIR);
+    if (hadOld && !S_ISREG(old.st_mode))
+        throw NotARegularFileError(target);
 
     std::optional<TempFile> temp = writeUnnamed(target, data, hadOld ? &old : nullptr);
     if (!temp) {

@@ -32,6 +32,18 @@ void writeFileAtomic(const fs::path& requested, std::span<const std::uint8_t> da
 {
     // Renaming over a link would replace the link with a plain file.
     const fs::path target = resolveWriteTarget(requested);
+    // A device (NUL, COM1) or pipe by that name is not ours to replace.
+    std::error_code ec;
+    if (fs::is_directory(target, ec))
+        throw fs::filesystem_error("cannot write", target, std::make_error_code(std::errc::is_a_directory));
+    {
+        Handle existing;
+        existing.h
+            = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (existing.h != INVALID_HANDLE_VALUE && GetFileType(existing.h) != FILE_TYPE_DISK)
+            throw NotARegularFileError(target);
+    }
     // What earlier saves that were killed left behind goes first.
     removeStaleTemporariesOnce(target);
     std::random_device rd;

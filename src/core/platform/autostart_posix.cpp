@@ -4,7 +4,6 @@
 #include "platform/test_sandbox.h"
 #include "platform/xdg_dirs.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace bv::platform {
@@ -65,9 +64,15 @@ bool AutostartReachable()
 
 bool IsAutostartOn(const std::string& name)
 {
-    std::ifstream in(EntryPath(name));
-    if (!in)
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = readFile(EntryPath(name), 1024 * 1024);
+    } catch (const std::filesystem::filesystem_error&) {
+        return false; // no entry of ours starts anything
+    }
+    if (!bytes)
         return false;
+    std::istringstream in(std::string(bytes->begin(), bytes->end()));
     std::string line;
     while (std::getline(in, line)) {
         if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")

@@ -1,9 +1,11 @@
 #include "platform/hid_access.h"
 
+#include "platform/atomic_file.h"
+
 #include "platform/hid_hidraw.h"
 
 #include <cerrno>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -34,7 +36,15 @@ std::optional<bool> UserHasActiveSeat(const fs::path& usersFolder)
     if (!fs::is_directory(usersFolder, ec))
         return std::nullopt;
     // logind keeps one KEY=VALUE file per user with a session; no file, no session.
-    std::ifstream in(usersFolder / std::to_string(::getuid()));
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = readFile(usersFolder / std::to_string(::getuid()), 64 * 1024);
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt; // not logind's file: nothing can be said
+    }
+    if (!bytes)
+        return false;
+    std::istringstream in(std::string(bytes->begin(), bytes->end()));
     for (std::string line; std::getline(in, line);)
         if (line.rfind("ACTIVE_SEATS=", 0) == 0)
             return line.size() > std::string_view("ACTIVE_SEATS=").size();
