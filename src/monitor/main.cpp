@@ -3,6 +3,7 @@
 
 #include "core_switching.h"
 #include "monitor_app.h"
+#include "monitor_log.h"
 #include "monitor_text.h"
 #include "running_program_picker.h"
 
@@ -10,6 +11,7 @@
 #include "device/uiHIDData.h"
 #include "platform/autostart.h"
 #include "platform/folders.h"
+#include "platform/log_file.h"
 #include "platform/monitor_link.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
@@ -77,12 +79,16 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Started by the window or at login, the monitor has no terminal: what it says is kept in its
+    // log.
+    monitor_app::StartMonitorLog(platform::logFolder() / "bvmon.log");
+
     // A second start (the configurator starts the monitor each time) ends at once.
     auto instance = platform::SingleInstanceLock::Acquire(platform::kMonitorWindowClass);
     if (instance.status() == platform::SingleInstanceLock::Status::HeldByOther)
         return 0;
     if (instance.status() == platform::SingleInstanceLock::Status::Unavailable)
-        std::fprintf(stderr, "bvmon: running without the single-instance lock: %s\n", instance.error().c_str());
+        qWarning("bvmon: running without the single-instance lock: %s", instance.error().c_str());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("bvmon");
@@ -93,19 +99,19 @@ int main(int argc, char* argv[])
     try {
         registry = platform::openUserRegistry();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "bvmon: the settings could not be opened: %s\n", e.what());
+        qWarning("bvmon: the settings could not be opened: %s", e.what());
         return 2;
     }
     DeviceLink device;
     try {
         device = OpenDeviceLink(DeviceSelectionFromEnvironment());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "bvmon: the mouse cannot be reached: %s\n", e.what());
+        qWarning("bvmon: the mouse cannot be reached: %s", e.what());
         return 2;
     }
     TuiLanguage language;
     if (!language.LoadFromFolder(platform::programFolder()))
-        std::fprintf(stderr, "bvmon: %s; the menu shows English\n", language.LastLoadError().c_str());
+        qWarning("bvmon: %s; the menu shows English", language.LastLoadError().c_str());
 
     monitor_app::SwitchingLinks links;
     links.Records = DMEnvironment::FromSystem(*registry);
@@ -133,7 +139,7 @@ int main(int argc, char* argv[])
             && link->BringToFront(platform::kConfigWindowClass))
             return;
         if (!QProcess::startDetached(configurator, {}))
-            std::fprintf(stderr, "bvmon: %s could not be started\n", qPrintable(configurator));
+            qWarning("bvmon: %s could not be started", qPrintable(configurator));
     };
     if (platform::AutostartReachable()) {
         env.AutostartOn = [] { return platform::IsAutostartOn(kAutostartName); };
@@ -148,7 +154,7 @@ int main(int argc, char* argv[])
     env.Programs.Browse
         = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, monitor_app::Tr("Choose a program")); };
     env.Programs.PickRunning = [](QWidget* parent) { return monitor_app::PickRunningProgram(parent); };
-    env.Tell = [](const QString& text) { std::fprintf(stderr, "bvmon: %s\n", qPrintable(text)); };
+    env.Tell = [](const QString& text) { qWarning("bvmon: %s", qPrintable(text)); };
     env.TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     env.ToolkitTranslations = QString::fromStdU16String((platform::programFolder() / "translations").u16string());
 
@@ -159,7 +165,7 @@ int main(int argc, char* argv[])
         platform::kMonitorWindowClass, [&monitorApp](const platform::WindowMessage& m) { monitorApp.OnMessage(m); });
     std::unique_ptr<QSocketNotifier> messages;
     if (!endpoint.IsOpen())
-        std::fprintf(stderr, "bvmon: the configurator's messages cannot be received: %s\n", endpoint.Error().c_str());
+        qWarning("bvmon: the configurator's messages cannot be received: %s", endpoint.Error().c_str());
     else if (endpoint.WaitHandle() >= 0) {
         messages = std::make_unique<QSocketNotifier>(endpoint.WaitHandle(), QSocketNotifier::Read);
         QObject::connect(messages.get(), &QSocketNotifier::activated, [&endpoint] { endpoint.Dispatch(); });

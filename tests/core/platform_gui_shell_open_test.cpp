@@ -7,11 +7,15 @@
 #include "temp_dir.h"
 
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace bv::platform;
 namespace fs = std::filesystem;
@@ -50,6 +54,43 @@ TEST(StartProgram, RunsTheProgramInItsFolderWithoutWaiting)
     ASSERT_TRUE(StartProgram(program, dir.path(), &error)) << error;
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(900)) << "nothing waits for it";
     EXPECT_EQ(waitForFile(dir / "started.txt"), fs::canonical(dir.path()).string() + "\n");
+}
+
+// A launcher or `bvconfig 2>&1 | tee` reads the starter's output until every writer is gone: the
+// started program must not be one of them, whether it got the pipe as its error stream or as a
+// descriptor the starter forgot to mark close-on-exec.
+TEST(StartProgram, TheProgramHoldsNoneOfTheStartersDescriptors)
+{
+    for (const bool asErrorStream : { true, false }) {
+        SCOPED_TRACE(asErrorStream ? "the error stream" : "a plain inherited descriptor");
+        bv::test::TempDir dir;
+        const auto program = dir / "bvmon";
+        writeScript(program, "echo $$ > pid.txt\nexec sleep 5\n");
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0); // inheritable, unless the error stream is the case
+        const int savedError = ::dup(STDERR_FILENO);
+        if (asErrorStream) {
+            ::fcntl(pipeEnds[1], F_SETFD, FD_CLOEXEC);
+            ::dup2(pipeEnds[1], STDERR_FILENO);
+        }
+        std::string error;
+        const bool started = StartProgram(program, dir.path(), &error);
+        ::dup2(savedError, STDERR_FILENO);
+        ::close(savedError);
+        ::close(pipeEnds[1]);
+        ASSERT_TRUE(started) << error;
+        const std::string pid = waitForFile(dir / "pid.txt");
+        ASSERT_FALSE(pid.empty());
+
+        pollfd reader { pipeEnds[0], POLLIN, 0 };
+        char byte;
+        const bool ended = ::poll(&reader, 1, 2000) == 1 && ::read(pipeEnds[0], &byte, 1) == 0;
+        const bool stillRunning = ::kill(std::stoi(pid), 0) == 0;
+        ::kill(std::stoi(pid), SIGTERM);
+        ::close(pipeEnds[0]);
+        EXPECT_TRUE(stillRunning);
+        EXPECT_TRUE(ended) << "the started program keeps the pipe open";
+    }
 }
 
 TEST(StartProgram, ReportsWhatCannotBeStarted)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +29,18 @@ bool isExecutableFile(const fs::path& p)
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
+// Closes every descriptor from `first` on; `highest` bounds the loop where the kernel has no
+// close_range. Async-signal-safe.
+void closeFrom(int first, long highest)
+{
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0)
+        return;
+#endif
+    for (long fd = first; fd < highest; ++fd)
+        ::close(static_cast<int>(fd));
+}
+
 // Runs argv[0] (an absolute path) as a grandchild, so that it is never a zombie of ours, and
 // reports whether exec succeeded through a close-on-exec pipe. Between fork and exec only
 // async-signal-safe calls are made; every string is prepared before.
@@ -38,6 +51,8 @@ bool spawnDetached(const std::vector<std::string>& args, const fs::path& working
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const std::string cwd = workingFolder.string();
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    const long highest = openMax > 0 ? openMax : 65536;
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
@@ -63,11 +78,20 @@ bool spawnDetached(const std::vector<std::string>& args, const fs::path& working
         }
         if (grandchild > 0)
             ::_exit(0);
-        // A program left running must not hold the starter's input and output: whoever reads
-        // them (a shell's command substitution, a test) would wait for it to end.
+        // A program left running must hold none of the starter's descriptors: whoever reads its
+        // output or error stream (a shell's command substitution, a launcher, a test) would wait
+        // for the program to end, and a descriptor not marked close-on-exec would stay open in it.
+        // The report pipe moves to descriptor 3, just above the three standard ones.
+        if (report[1] != 3) {
+            if (::dup3(report[1], 3, O_CLOEXEC) < 0)
+                ::_exit(127);
+            report[1] = 3;
+        }
+        closeFrom(4, highest);
         if (const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC); null >= 0) {
             ::dup2(null, STDIN_FILENO);
             ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
         }
         int err = 0;
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
