@@ -9,9 +9,9 @@
 #include "platform/hid_access.h"
 #include "platform/monitor_link.h"
 #include "platform/registry.h"
-#include "platform/single_instance.h"
 #include "platform/system_mouse.h"
 #include "session/profile_session.h"
+#include "session/settings_locks.h"
 #include "settings/DMUnit.h"
 #include "toolkit/key_event_feed.h"
 #include "toolkit/queued_delivery.h"
@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -42,12 +43,29 @@ int main(int argc, char* argv[])
     using namespace bv;
     using namespace bv::gui;
 
-    // A second start ends at once, without a word and without touching the first.
-    auto instance = platform::SingleInstanceLock::Acquire(platform::kConfigWindowClass);
-    if (instance.status() == platform::SingleInstanceLock::Status::HeldByOther)
+    // One window at a time. bvctl and bvmon hold the same lock for the moment they change the
+    // settings: a start that meets them waits, a start that meets another window ends.
+    using namespace std::chrono_literals;
+    constexpr auto kPatience = 3s;
+    auto instance = session::TakeWindowLock(kPatience);
+    switch (instance.Result) {
+    case session::WindowStart::Outcome::Acquired:
+        break;
+    case session::WindowStart::Outcome::AnotherWindow:
+        // Windows raises it; elsewhere the program is only found.
+        (void)platform::OpenSystemMonitorLink()->BringToFront(platform::kConfigWindowClass);
+        std::fprintf(stderr, "bvconfig is already running: use its window.\n");
         return 0;
-    if (instance.status() == platform::SingleInstanceLock::Status::Unavailable)
-        std::fprintf(stderr, "bvconfig: running without the single-instance lock: %s\n", instance.error().c_str());
+    case session::WindowStart::Outcome::Busy:
+        std::fprintf(stderr,
+            "bvconfig did not start: bvctl or bvmon kept changing the settings for %lld seconds. Start it again "
+            "when they are done.\n",
+            static_cast<long long>(kPatience.count()));
+        return 1;
+    case session::WindowStart::Outcome::Unavailable:
+        std::fprintf(stderr, "bvconfig: running without the single-instance lock: %s\n", instance.Lock.error().c_str());
+        break;
+    }
 
     StartupPhase("process");
     QApplication app(argc, argv);

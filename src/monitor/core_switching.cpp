@@ -3,17 +3,19 @@
 #include "platform/monitor_link.h"
 #include "platform/single_instance.h"
 #include "platform/usage_and_page.h"
+#include "session/settings_locks.h"
 #include "settings/app_settings.h"
 
 #include <exception>
+#include <optional>
 
 namespace bv::monitor_app {
 
 namespace {
 
-// bvctl takes this lock while it changes the settings; the monitor takes it too, so the two
+// bvctl takes the writer lock while it changes the settings; the monitor takes it too, so the two
 // never store over each other.
-constexpr const char* kSettingsWriterLock = "bvctl-settings";
+using session::kSettingsWriterLock;
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -29,15 +31,18 @@ class WriterLocks {
 public:
     WriterLocks()
         : FWriter(platform::SingleInstanceLock::Acquire(kSettingsWriterLock))
-        , FWindow(platform::SingleInstanceLock::Acquire(platform::kConfigWindowClass))
     {
+        // Never the window's lock without the writer lock: a starting window takes that for
+        // another window, and ends instead of waiting.
+        if (FWriter.status() != platform::SingleInstanceLock::Status::HeldByOther)
+            FWindow.emplace(platform::SingleInstanceLock::Acquire(platform::kConfigWindowClass));
     }
     /// Why the monitor must not write now; empty when it may. A lock that cannot be made at all
     /// does not stop it: the configurator and bvctl could not run either.
     util::UserText Refusal() const
     {
         using Status = platform::SingleInstanceLock::Status;
-        if (FWindow.status() == Status::HeldByOther)
+        if (FWindow && FWindow->status() == Status::HeldByOther)
             return { "Close the configurator to switch here: it holds the settings while it runs.", {} };
         if (FWriter.status() == Status::HeldByOther)
             return { "bvctl is changing the settings: try again when it is done.", {} };
@@ -46,7 +51,7 @@ public:
 
 private:
     platform::SingleInstanceLock FWriter;
-    platform::SingleInstanceLock FWindow;
+    std::optional<platform::SingleInstanceLock> FWindow;
 };
 
 } // namespace

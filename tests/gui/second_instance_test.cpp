@@ -1,8 +1,11 @@
-// Starting the program twice: the second process ends at once, silently, and the first goes on.
-// Then the first is told to close, as the monitor program would, and the monitor it started too.
+// Starting the program while bvctl or the monitor holds its lock for a moment: it waits and starts.
+// Starting it again: the second process ends at once, says why, and the first goes on. Then the
+// first is told to close, as the monitor program would, and the monitor it started too.
 
 #include "platform/monitor_link.h"
+#include "platform/single_instance.h"
 #include "platform_scoped_env_qt.h"
+#include "session/settings_locks.h"
 #include "temp_dir.h"
 
 #include <QDir>
@@ -12,16 +15,18 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
+#include <optional>
+
 using namespace bv;
 
 class SecondInstanceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void secondStartEndsWithoutAWindow();
+    void startWaitsForAWriterAndASecondStartSaysWhyItEnds();
 };
 
-void SecondInstanceTest::secondStartEndsWithoutAWindow()
+void SecondInstanceTest::startWaitsForAWriterAndASecondStartSaysWhyItEnds()
 {
     bv::test::TempDir home;
     const QString root = QString::fromStdString(home.str());
@@ -44,10 +49,21 @@ void SecondInstanceTest::secondStartEndsWithoutAWindow()
 
     // By its full native path, as a user starts it (Wine would keep a path without a drive).
     const QString program = QDir::toNativeSeparators(QFileInfo(BVCONFIG_PATH).absoluteFilePath());
+    // bvctl or the monitor changing the settings, as they hold the locks.
+    std::optional<platform::SingleInstanceLock> writer
+        = platform::SingleInstanceLock::Acquire(session::kSettingsWriterLock);
+    std::optional<platform::SingleInstanceLock> windowLock
+        = platform::SingleInstanceLock::Acquire(platform::kConfigWindowClass);
+    QCOMPARE(windowLock->status(), platform::SingleInstanceLock::Status::Acquired);
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(program, {});
     QVERIFY(first.waitForStarted());
+    QTest::qWait(800);
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(!running(platform::kConfigWindowClass));
+    windowLock.reset();
+    writer.reset();
     // The first instance is up once it listens for the monitor's messages.
     QTRY_VERIFY_WITH_TIMEOUT(running(platform::kConfigWindowClass), 20000);
     QTest::qWait(300);
@@ -60,7 +76,7 @@ void SecondInstanceTest::secondStartEndsWithoutAWindow()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(second.readAllStandardOutput(), QByteArray());
-    QCOMPARE(second.readAllStandardError(), QByteArray());
+    QVERIFY(second.readAllStandardError().contains("bvconfig is already running"));
 
     QTest::qWait(200);
     QCOMPARE(first.state(), QProcess::Running);
