@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#ifndef _WIN32
+#include "platform/runtime_dir.h"
+#endif
 
 using bv::platform::SingleInstanceLock;
 using Status = SingleInstanceLock::Status;
@@ -68,14 +71,17 @@ TEST_F(SingleInstance, UnusableNamesAreReportedNotTreatedAsAnotherInstance)
 }
 
 #ifndef _WIN32
-TEST_F(SingleInstance, WithoutRuntimeFolderAPrivateFolderInTmpIsUsed)
+TEST_F(SingleInstance, WithoutTheVariableTheLoginsFolderStillHoldsTheLock)
 {
+    // Whatever the environment says, two starts of one login meet at the same lock.
     env.set("XDG_RUNTIME_DIR", std::nullopt);
+    env.set("XDG_CONFIG_HOME", runtime.str());
     auto first = SingleInstanceLock::Acquire(name);
     ASSERT_EQ(first.status(), Status::Acquired) << first.error();
     EXPECT_EQ(SingleInstanceLock::Acquire(name).status(), Status::HeldByOther);
-    std::filesystem::remove(
-        std::filesystem::path("/tmp") / ("bvconfig-" + std::to_string(::getuid())) / (name + ".lock"));
+    const auto folder = bv::platform::runtime::runtimeFolder();
+    ASSERT_TRUE(folder);
+    std::filesystem::remove(*folder / (name + ".lock"));
 }
 #endif
 

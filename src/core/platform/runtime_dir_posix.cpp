@@ -3,7 +3,6 @@
 #include "platform/xdg_dirs.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,44 +39,41 @@ std::optional<std::string> privateFolder(const fs::path& folder)
     return std::nullopt;
 }
 
+// A folder the login made for this user: ours, and no one else may put anything in it.
+bool isOwnRuntimeFolder(const fs::path& folder)
+{
+    struct stat st { };
+    return folder.is_absolute() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+        && (st.st_mode & 022) == 0;
+}
+
 } // namespace
 
 std::optional<fs::path> runtimeFolderIn(
-    const fs::path& tmp, const fs::path& fallback, std::string* error, std::string* warning)
+    const std::optional<fs::path>& xdgRuntimeDir, const fs::path& runUser, const fs::path& fallback, std::string* error)
 {
-    // A shared /tmp lets anyone create our folder first, so ownership and mode are checked.
-    const fs::path folder = tmp / ("bvconfig-" + std::to_string(::getuid()));
-    const auto taken = privateFolder(folder);
-    if (!taken)
-        return folder;
-    // Someone else's folder must not decide which windows see each other: the user's own tree
-    // cannot be taken by others.
+    // Every program of one login must reach the same answer, whether or not its environment
+    // names the folder, and no other user may decide it: so never a name in a shared /tmp.
+    if (xdgRuntimeDir && isOwnRuntimeFolder(*xdgRuntimeDir))
+        return *xdgRuntimeDir;
+    if (isOwnRuntimeFolder(runUser))
+        return runUser;
     std::error_code ec;
     fs::create_directories(fallback.parent_path(), ec);
     if (const auto problem = privateFolder(fallback)) {
-        setError(error, *taken + "; and " + *problem);
+        setError(error, *problem);
         return std::nullopt;
     }
-    if (warning)
-        *warning = *taken + "; using " + fallback.string() + " instead.";
     return fallback;
 }
 
 std::optional<fs::path> runtimeFolder(std::string* error)
 {
-    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && dir[0] == '/') {
-        std::error_code ec;
-        if (fs::is_directory(dir, ec))
-            return fs::path(dir);
-    }
-    std::string warning;
-    auto folder = runtimeFolderIn("/tmp", xdg::configHome() / "bvconfig" / "runtime", error, &warning);
-    static bool told = false;
-    if (!warning.empty() && !told) {
-        told = true;
-        std::fprintf(stderr, "bvconfig: %s\n", warning.c_str());
-    }
-    return folder;
+    std::optional<fs::path> xdg;
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir)
+        xdg = fs::path(dir);
+    return runtimeFolderIn(
+        xdg, fs::path("/run/user") / std::to_string(::getuid()), xdg::configHome() / "bvconfig" / "runtime", error);
 }
 
 bool isPlainFileName(const std::string& name)
