@@ -15,6 +15,8 @@
 #include "util/utf8_path.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -324,6 +326,21 @@ void applyOptions(TMOUSEPROFILEINFO& p, const SetOptions& o)
 
 } // namespace
 
+namespace {
+
+constexpr std::chrono::milliseconds kLockQuietWait { 1000 };
+
+/// How long a change waits for another bvctl's: 30 s, or BV_LOCK_WAIT_MS for tests.
+std::chrono::milliseconds LockWait()
+{
+    if (const char* text = std::getenv("BV_LOCK_WAIT_MS"))
+        if (const auto ms = number(text); ms && *ms > kLockQuietWait.count() && *ms < 600000)
+            return std::chrono::milliseconds(*ms);
+    return std::chrono::seconds(30);
+}
+
+} // namespace
+
 /// Loads `file`, lets `change` edit it, and writes it back atomically when anything changed, all
 /// under the lock that keeps two bvctl runs from losing each other's change. Prints the changes.
 int changeProfileFile(const std::string& file, const std::function<void(TMOUSEPROFILEINFO&)>& change)
@@ -335,9 +352,21 @@ int changeProfileFile(const std::string& file, const std::function<void(TMOUSEPR
     } catch (const std::exception& e) {
         throw BadInput("\"" + file + "\" cannot be written: " + e.what());
     }
-    platform::FileLock lock(target.string() + ".lock");
-    if (!lock.locked())
-        throw BadInput("\"" + file + "\" cannot be changed: " + lock.error());
+    // Another bvctl changes the file for a moment; a lock held longer is said, and not waited
+    // on for ever (a stopped bvctl holds it until it ends).
+    const std::filesystem::path lockFile = target.string() + ".lock";
+    std::optional<platform::FileLock> lock;
+    lock.emplace(lockFile, kLockQuietWait);
+    if (lock->timedOut()) {
+        std::cerr << "bvctl: waiting for \"" << file << "\" (held by another bvctl)…\n";
+        lock.emplace(lockFile, LockWait() - kLockQuietWait);
+    }
+    if (lock->timedOut())
+        throw BadInput("\"" + file + "\" cannot be changed: another bvctl has held it for "
+            + std::to_string(LockWait().count() / 1000) + " seconds (" + util::Utf8FromPath(lockFile)
+            + "). Try again when it is done.");
+    if (!lock->locked())
+        throw BadInput("\"" + file + "\" cannot be changed: " + lock->error());
     auto profile = LoadProfileFile(file);
     const Json before = ProfileToJson(*profile);
     change(*profile);

@@ -9,6 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -425,3 +431,41 @@ TEST_F(ProfileEditCli, MacrosJoinAndLeaveTheListWithTheirButtons)
     EXPECT_EQ(full.code, 2);
     EXPECT_NE(full.err.find("You can create macros shall not exceed 20 ."), std::string::npos) << full.err;
 }
+
+#ifndef _WIN32
+// A change waits for another's lock in words, not silence, and gives up after a bounded time; the
+// lock file is the user's alone, so no one else can hold it to keep the file from changing.
+TEST_F(ProfileEditCli, AHeldFileIsWaitedForInWordsAndThenGivenUp)
+{
+    const fs::path file = factory();
+    const std::string before = readText(file);
+    const fs::path lockFile = file.string() + ".lock";
+    {
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const auto r = bvctl({ "profile", "set", file.string(), "--rate", "500" }, { "BV_LOCK_WAIT_MS=2000" });
+        ::close(fd);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("waiting for \"" + file.string() + "\" (held by another bvctl)"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("another bvctl has held it for 2 seconds"), std::string::npos) << r.err;
+        EXPECT_TRUE(readText(file) == before);
+    }
+
+    // Free again: the change is made, and the lock file is closed to others.
+    ::chmod(lockFile.c_str(), 0644);
+    const auto r = set(file, { "--rate", "500" });
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "no wait, no word";
+    EXPECT_EQ(fs::status(lockFile).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+
+    if (::geteuid() == 0) {
+        // Someone else's lock file: refused with the reason, never waited on.
+        ASSERT_EQ(::chown(lockFile.c_str(), 65534, 65534), 0);
+        const auto foreign = set(file, { "--rate", "250" });
+        EXPECT_EQ(foreign.code, 2);
+        EXPECT_NE(foreign.err.find("belongs to another user"), std::string::npos) << foreign.err;
+    }
+}
+#endif
