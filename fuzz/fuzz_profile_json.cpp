@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to `bvctl profile import` as JSON. Whatever is taken must print back as
-// the same document: import keeps every field that show prints, and refuses what it cannot keep.
+// Feeds arbitrary bytes to `bvctl profile import` as JSON, through the parser that refuses keys
+// given twice. Whatever is taken must print back as the same document: import keeps every field
+// that show prints, and refuses what it cannot keep.
 #include "commands.h"
 #include "profile_json.h"
 
@@ -12,11 +13,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto j = nlohmann::ordered_json::parse(data, data + size, nullptr, false);
-    if (j.is_discarded())
-        return 0;
-    auto profile = std::make_unique<bv::TMOUSEPROFILEINFO>();
     std::string error;
+    const auto parsed = bv::cli::ParseJsonDocument(data, data + size, error);
+    if (!parsed) {
+        if (error.empty())
+            std::abort(); // a refusal always names its reason
+        return 0;
+    }
+    const auto& j = *parsed;
+    auto profile = std::make_unique<bv::TMOUSEPROFILEINFO>();
     if (!bv::cli::ProfileFromJson(j, *profile, error)) {
         if (error.empty())
             std::abort(); // a refusal always names its reason

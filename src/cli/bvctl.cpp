@@ -1,6 +1,7 @@
 #include "bvctl.h"
 
 #include "commands.h"
+#include "util/terminal_text.h"
 #include "util/version.h"
 
 #include <charconv>
@@ -23,6 +24,11 @@ CLI::Validator CountedFromOne(int last, const std::string& counted)
             return {};
         },
         range);
+}
+
+void PrintError(std::string_view prefix, std::string_view text)
+{
+    std::cerr << prefix << util::ForTerminal(text) << '\n';
 }
 
 int run(int argc, char** argv)
@@ -58,7 +64,7 @@ int run(int argc, char** argv)
                 std::cout << app.help();
                 return kOk;
             }
-            std::cerr << "bvctl: \"" << word << "\" is not a command; bvctl --help lists them\n";
+            PrintError("bvctl: ", "\"" + word + "\" is not a command; bvctl --help lists them");
             return kUsage;
         }
         if (dynamic_cast<const CLI::RequiredError*>(&e) && app.get_subcommands().empty()) {
@@ -67,16 +73,16 @@ int run(int argc, char** argv)
         }
         if (e.get_exit_code() == 0)
             return app.exit(e);
-        std::cerr << "bvctl: " << e.what() << '\n';
+        PrintError("bvctl: ", e.what());
         return kUsage;
     }
     try {
         return action ? action() : kUsage;
     } catch (const UsageError& e) {
-        std::cerr << "bvctl: " << e.what() << '\n';
+        PrintError("bvctl: ", e.what());
         return kUsage;
     } catch (const std::exception& e) {
-        std::cerr << "bvctl: " << e.what() << '\n';
+        PrintError("bvctl: ", e.what());
         return kBadInput;
     }
 }

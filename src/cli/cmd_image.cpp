@@ -25,7 +25,7 @@ namespace {
 void warn(const std::vector<util::UserText>& notes)
 {
     for (const auto& n : notes)
-        std::cerr << "warning: " << n.English() << '\n';
+        PrintError("warning: ", n.English());
 }
 
 int encode(const std::string& file, int set)

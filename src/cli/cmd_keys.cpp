@@ -108,7 +108,7 @@ int macroShow(const std::string& file)
 {
     const TMACROKEYINFO macro = LoadMacroFile(file);
     if (const auto damage = MacroRecordDamage(macro))
-        std::cerr << "warning: " << *damage << '\n';
+        PrintError("warning: ", *damage);
     printJson(macroToJson(macro));
     return kOk;
 }

@@ -49,7 +49,7 @@ int status()
     auto dm = std::make_unique<TDM>(env);
     dm->DataModuleCreate();
     for (const auto& problem : dm->StartupProblems())
-        std::cerr << "warning: " << problem << '\n';
+        PrintError("warning: ", problem);
 
     const auto& group = dm->ProfileSettingGroup();
     nlohmann::ordered_json profiles = nlohmann::ordered_json::array();

@@ -60,7 +60,7 @@ int finish(const Json& out, const std::vector<std::string>& problems, bool faile
 {
     printJson(out);
     for (const auto& p : problems)
-        std::cerr << "bvctl: " << p << '\n';
+        PrintError("bvctl: ", p);
     return problems.empty() && !failedBefore ? kOk : kBadInput;
 }
 
@@ -130,7 +130,7 @@ int applySettings(const GlobalOptions& global, bool verify)
         return finish(out, problems, !refused.empty());
     }
     for (const auto& note : outcome.Notes)
-        std::cerr << "warning: " << note.English() << '\n';
+        PrintError("warning: ", note.English());
     if (outcome.Refused()) {
         problems.push_back(outcome.Refusal.English() + " Nothing was written to the mouse.");
         return finish(out, problems, !refused.empty());

@@ -42,7 +42,7 @@ nlohmann::ordered_json ApplyProfileSystemMouse(const TMOUSECONFIGINFO& c, std::v
         if (s->Status == platform::SettingStatus::Failed)
             failures.push_back(s->Detail);
         if (s->Status != platform::SettingStatus::Applied)
-            std::cerr << "bvctl: " << platform::SettingStatusName(s->Status) << ": " << s->Detail << '\n';
+            PrintError("bvctl: ", std::string(platform::SettingStatusName(s->Status)) + ": " + s->Detail);
     }
     return { { "double_click_time", outcome(doubleClick, dc) },
         { "acceleration", outcome(*asked.Acceleration, r.Acceleration) },

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bv::cli {
@@ -38,6 +39,10 @@ struct UsageError : BadInput {
 /// The check of a number typed as the window counts it: profiles 1 to 5, modes 1 and 2.
 /// `counted` names one of them ("profile") for the message that says how to count.
 CLI::Validator CountedFromOne(int last, const std::string& counted);
+
+/// Writes `prefix` and `text` as one line on stderr, with the control characters in `text` shown
+/// escaped: messages repeat what the user gave, which must not drive the terminal.
+void PrintError(std::string_view prefix, std::string_view text);
 
 /// The version of every JSON output; a change of any output's fields raises it.
 inline constexpr int kJsonSchema = 2;

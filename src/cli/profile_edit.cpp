@@ -358,7 +358,7 @@ int changeProfileFile(const std::string& file, const std::function<void(TMOUSEPR
     std::optional<platform::FileLock> lock;
     lock.emplace(lockFile, kLockQuietWait);
     if (lock->timedOut()) {
-        std::cerr << "bvctl: waiting for \"" << file << "\" (held by another bvctl)…\n";
+        PrintError("bvctl: ", "waiting for \"" + file + "\" (held by another bvctl)…");
         lock.emplace(lockFile, LockWait() - kLockQuietWait);
     }
     if (lock->timedOut())
@@ -412,11 +412,12 @@ std::vector<std::uint8_t> readInput(const std::string& file)
 int profileImport(const std::string& input, const std::string& output)
 {
     const std::vector<std::uint8_t> bytes = readInput(input);
-    const Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (j.is_discarded())
-        throw BadInput("\"" + input + "\" is not JSON");
-    auto profile = std::make_unique<TMOUSEPROFILEINFO>();
     std::string error;
+    const auto parsed = ParseJsonDocument(bytes.data(), bytes.data() + bytes.size(), error);
+    if (!parsed)
+        throw BadInput("\"" + input + "\" cannot be imported: " + error);
+    const Json& j = *parsed;
+    auto profile = std::make_unique<TMOUSEPROFILEINFO>();
     if (!ProfileFromJson(j, *profile, error))
         throw BadInput("\"" + input + "\" is not a profile as bvctl profile show prints it: " + error);
     std::vector<std::uint8_t> image(sizeof(TMOUSEPROFILEINFO));

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -506,6 +507,66 @@ Json JsonChanges(const Json& before, const Json& after)
     Json out = Json::object();
     changes(before, after, "", out);
     return out;
+}
+
+std::optional<nlohmann::ordered_json> ParseJsonDocument(
+    const std::uint8_t* begin, const std::uint8_t* end, std::string& error)
+{
+    // Where the parser is: per open object or array, the token of its current member.
+    struct Frame {
+        bool array = false;
+        std::size_t count = 0;
+        std::string token;
+        std::set<std::string> keys;
+    };
+    struct Duplicate {
+        std::string path;
+    };
+    std::vector<Frame> frames;
+    const auto enterMember = [&] {
+        if (!frames.empty() && frames.back().array)
+            frames.back().token = std::to_string(frames.back().count++);
+    };
+    using Event = nlohmann::ordered_json::parse_event_t;
+    const nlohmann::ordered_json::parser_callback_t watch = [&](int, Event event, nlohmann::ordered_json& parsed) {
+        switch (event) {
+        case Event::object_start:
+        case Event::array_start:
+            enterMember();
+            frames.push_back({ event == Event::array_start, 0, {}, {} });
+            break;
+        case Event::key: {
+            const std::string key = parsed.get<std::string>();
+            if (!frames.back().keys.insert(key).second) {
+                std::string path;
+                for (std::size_t i = 0; i + 1 < frames.size(); ++i)
+                    path = pointer(path, frames[i].token);
+                throw Duplicate { pointer(path, key) };
+            }
+            frames.back().token = key;
+            break;
+        }
+        case Event::value:
+            enterMember();
+            break;
+        case Event::object_end:
+        case Event::array_end:
+            frames.pop_back();
+            break;
+        }
+        return true;
+    };
+    try {
+        auto j = nlohmann::ordered_json::parse(begin, end, watch, false);
+        if (j.is_discarded()) {
+            error = "it is not JSON";
+            return std::nullopt;
+        }
+        return j;
+    } catch (const Duplicate& d) {
+        error = d.path + " is given twice";
+        return std::nullopt;
+    }
 }
 
 } // namespace bv::cli

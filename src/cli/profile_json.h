@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace bv::cli {
@@ -20,6 +22,11 @@ nlohmann::ordered_json MacroToJson(const TMACROKEYINFO& macro);
 /// not shown are zero. False, with `error` naming the field as a JSON pointer and saying why,
 /// for anything else. Never throws on bad input.
 [[nodiscard]] bool ProfileFromJson(const nlohmann::ordered_json& j, TMOUSEPROFILEINFO& out, std::string& error);
+
+/// Parses JSON from outside, refusing a key given twice in one object (a parser would keep one
+/// silently): nullopt with `error` saying what is wrong, duplicates named by their JSON pointer.
+[[nodiscard]] std::optional<nlohmann::ordered_json> ParseJsonDocument(
+    const std::uint8_t* begin, const std::uint8_t* end, std::string& error);
 
 /// What differs between two JSON documents: {"/json/pointer": {"from": old, "to": new}, …} for
 /// each value that changed; arrays that changed length count as one value.

@@ -35,7 +35,7 @@ inline ProfileManagerSession StartProfileManager()
     s.dm = std::make_unique<TDM>(DMEnvironment::FromSystem(*s.registry));
     s.dm->DataModuleCreate();
     for (const auto& problem : s.dm->StartupProblems())
-        std::cerr << "warning: " << problem << '\n';
+        PrintError("warning: ", problem);
     return s;
 }
 
@@ -62,7 +62,7 @@ public:
             throw BadInput("bvconfig is running: close it before bvctl " + what
                 + ", or use its window; both changing the settings at once would lose one's changes");
         case platform::SingleInstanceLock::Status::Unavailable:
-            std::cerr << "warning: cannot tell whether bvconfig is running: " << window_->error() << '\n';
+            PrintError("warning: cannot tell whether bvconfig is running: ", window_->error());
             break;
         case platform::SingleInstanceLock::Status::Acquired:
             break;

@@ -99,6 +99,12 @@ TEST_F(ProfileAppsCli, EditsFollowTheMonitorsRulesAndRefusalsLeaveTheFileAlone)
         { "an empty path is refused", { { "/a" }, 0 }, { "--add", "  " }, {}, "No program was given", {} },
         { "a path too long for the record is refused", { {}, 0 }, { "--add", "/" + std::string(512, 'x') }, {},
             "too long", {} },
+        { "a folder is no program", { { "/a" }, 0 }, { "--add", "/opt/game/" }, {}, "That is no program", {} },
+        { "nor is the root", { { "/a" }, 0 }, { "--add", "/" }, {}, "That is no program", {} },
+        { "nor ..", { { "/a" }, 0 }, { "--add", ".." }, {}, "That is no program", {} },
+        // Repeated in the refusal with its escape shown, so it cannot retitle the terminal.
+        { "nor a name with control characters", { { "/a" }, 0 }, { "--add", "a\x1B]0;title\x07" }, {},
+            R"("a\x1B]0;title\x07" cannot be added: That is no program)", {} },
         { "remove closes the gap", { { "/a", "/b", "/c" }, 1 }, { "--remove", "/a" }, { { "/b", "/c" }, 1 }, "",
             { "/ConfigInfo/ApplicationList/0", "/ConfigInfo/ApplicationList/1", "/ConfigInfo/ApplicationList/2" } },
         { "removing the last leaves the switch", { { "/a" }, 1 }, { "--remove", "/a" }, { {}, 1 }, "",

@@ -389,6 +389,31 @@ TEST_F(ProfileEditCli, ImportRefusesJsonThatIsNotAShownProfileAndNamesTheField)
     EXPECT_NE(bvctl({ "profile", "import", (tmp / "in.json").string(), "-o", (tmp / "out.pfd").string() })
                   .err.find("is not JSON"),
         std::string::npos);
+
+    // A key given twice is refused, named where it stands, rather than the last one winning.
+    const auto twice = [&](const std::string& text) {
+        writeBytes(tmp / "in.json", std::vector<std::uint8_t>(text.begin(), text.end()));
+        return bvctl({ "profile", "import", (tmp / "in.json").string(), "-o", (tmp / "out.pfd").string() });
+    };
+    const std::string shown = good.dump();
+    const auto replaced = [&](const std::string& what, const std::string& with) {
+        std::string text = shown;
+        text.replace(text.find(what), what.size(), with);
+        return text;
+    };
+    const std::pair<std::string, const char*> duplicates[] = {
+        { replaced("\"schema\":2", "\"schema\":2,\"schema\":2"), "/schema is given twice" },
+        { replaced("\"ReportRate\":", "\"ReportRate\":500,\"ReportRate\":"), "/ConfigInfo/ReportRate is given twice" },
+        { replaced("\"CPIState\":[{", "\"CPIState\":[{\"x\":1,\"x\":2,"), "/ConfigInfo/CPIState/0/x is given twice" },
+        { R"({"a/b~":1,"a/b~":2})", "/a~1b~0 is given twice" },
+    };
+    for (const auto& [text, message] : duplicates) {
+        SCOPED_TRACE(message);
+        const auto r = twice(text);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(tmp / "out.pfd"));
+    }
 }
 
 TEST_F(ProfileEditCli, MacrosJoinAndLeaveTheListWithTheirButtons)

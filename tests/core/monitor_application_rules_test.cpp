@@ -111,3 +111,31 @@ TEST(ApplicationRules, EditsKeepTheListWithoutGapsAndRefuseWhatItCannotHold)
     EXPECT_EQ(ReadProfileApplications(*c), listing({ "/a", "/b" }, false));
     EXPECT_EQ(RecordText(c->ApplicationList[2].FilePath), "");
 }
+
+// A program is a file: what cannot be one is refused before it reaches the record.
+TEST(ApplicationRules, WhatCannotBeAProgramIsRefused)
+{
+    struct Case {
+        const char* path;
+        PathCompare compare;
+        ApplicationEdit expected;
+    };
+    const Case cases[] = {
+        { "/usr/bin/game", PathCompare::Posix, ApplicationEdit::Done },
+        { "game.exe", PathCompare::Windows, ApplicationEdit::Done },
+        { "/", PathCompare::Posix, ApplicationEdit::NotAProgram },
+        { "/opt/game/", PathCompare::Posix, ApplicationEdit::NotAProgram },
+        { ".", PathCompare::Posix, ApplicationEdit::NotAProgram },
+        { "..", PathCompare::Posix, ApplicationEdit::NotAProgram },
+        { "C:\\Games\\..", PathCompare::Windows, ApplicationEdit::NotAProgram },
+        { "C:\\Games\\", PathCompare::Windows, ApplicationEdit::NotAProgram },
+        { "game\x1b[2J.exe", PathCompare::Windows, ApplicationEdit::NotAProgram },
+        { "/usr/bin/ga\x7fme", PathCompare::Posix, ApplicationEdit::NotAProgram },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto config = std::make_unique<TMOUSECONFIGINFO>();
+        EXPECT_EQ(AddApplication(*config, c.path, c.compare), c.expected);
+        EXPECT_EQ(ReadProfileApplications(*config).Paths.size(), c.expected == ApplicationEdit::Done ? 1u : 0u);
+    }
+}

@@ -54,6 +54,16 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+// A program is a file: its path ends in a name, and nothing in it is a control character (which
+// no file manager shows and a terminal would act on).
+bool NamesAProgram(std::string_view path, PathCompare compare)
+{
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return false;
+    const std::string_view name = FileName(path, compare);
+    return !name.empty() && name != "." && name != "..";
+}
+
 constexpr std::size_t kPathUnits = sizeof(TPROFILE_MACRO_PATH::FilePath) / sizeof(char16_t);
 
 // Written without gaps: a record edited elsewhere may hold empty entries in between. A path too
@@ -129,6 +139,8 @@ ApplicationEdit AddApplication(TMOUSECONFIGINFO& config, std::string_view path, 
         return ApplicationEdit::Empty;
     if (RecordTextUnits(path) + 1 > kPathUnits)
         return ApplicationEdit::TooLong;
+    if (!NamesAProgram(path, compare))
+        return ApplicationEdit::NotAProgram;
     const ProfileApplications listed = ReadProfileApplications(config);
     for (const std::string& entry : listed.Paths)
         if (SamePath(entry, path, compare))
@@ -184,6 +196,8 @@ const char* ApplicationEditText(ApplicationEdit result)
         return "The list is full: a profile holds at most ten programs.";
     case ApplicationEdit::NotListed:
         return "The program is not in the list.";
+    case ApplicationEdit::NotAProgram:
+        return "That is no program: give its file, such as game.exe or /usr/games/game.";
     }
     return "";
 }

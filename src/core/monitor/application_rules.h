@@ -71,6 +71,7 @@ enum class ApplicationEdit {
     AlreadyListed, // the same program is in the list already
     ListFull, // ten programs listed
     NotListed, // nothing to remove
+    NotAProgram, // no file name at its end (".", "..", a folder) or control characters in it
 };
 
 /// Adds a program to the profile's list; adding the first one switches the profile's automatic
