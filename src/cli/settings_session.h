@@ -9,6 +9,7 @@
 #include "platform/monitor_link.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
+#include "session/settings_locks.h"
 #include "settings/DMUnit.h"
 
 #include <chrono>
@@ -48,12 +49,15 @@ public:
     {
         using namespace std::chrono_literals;
         for (auto waited = 0ms;; waited += 50ms) {
-            own_.emplace(platform::SingleInstanceLock::Acquire("bvctl-settings"));
+            own_.emplace(platform::SingleInstanceLock::Acquire(session::kSettingsWriterLock));
             if (own_->status() != platform::SingleInstanceLock::Status::HeldByOther)
                 break;
             if (waited >= 30s)
-                throw BadInput(
-                    "another bvctl has been changing the settings for 30 seconds; try again when it is done");
+                throw BadInput("another bvctl or bvmon has been changing the settings for 30 seconds; try again "
+                               "when it is done");
+            // A change takes a moment; a longer wait is said, so it is not mistaken for a hang.
+            if (waited == 1s)
+                PrintError("bvctl: ", "waiting for the settings (held by another bvctl or bvmon)…");
             std::this_thread::sleep_for(50ms);
         }
         window_.emplace(platform::SingleInstanceLock::Acquire(platform::kConfigWindowClass));

@@ -466,7 +466,7 @@ TEST_F(ProfileEditCli, AHeldFileIsWaitedForInWordsAndThenGivenUp)
     const std::string before = readText(file);
     const fs::path lockFile = file.string() + ".lock";
     {
-        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0600);
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
         const auto r = bvctl({ "profile", "set", file.string(), "--rate", "500" }, { "BV_LOCK_WAIT_MS=2000" });

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -172,6 +174,24 @@ TEST_F(SwitchCli, NothingChangesWhileTheConfiguratorRuns)
         == groupBefore);
     EXPECT_FALSE(fs::exists(state())) << "the mouse was not touched";
     EXPECT_EQ(run({ "switch", "--profile", "2" }).code, 0) << "and works once the window is gone";
+}
+
+// Another bvctl or bvmon changing the settings is waited for, in words after a moment.
+TEST_F(SwitchCli, AnotherWriterIsWaitedForInWords)
+{
+    const int fd = ::open((tmp / "run/bvctl-settings.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    std::thread holder([fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::close(fd);
+    });
+    const auto r = run({ "switch", "--profile", "2" });
+    holder.join();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("bvctl: waiting for the settings (held by another bvctl or bvmon)"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(status()["profile"], 2);
 }
 
 TEST_F(SwitchCli, AMouseThatIsNotThereIsReportedAfterTheRecordsAreStored)
