@@ -6,6 +6,16 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
+RELEASE_BUILD ?= build-release
+
+# A compiler cache in the user's cache folder, used when ccache is installed (deps installs it):
+# CI builds the same sources in five trees, and again on every run. Paths are taken relative to
+# the checkout, so a clone elsewhere hits the same entries. `=`, not `:=`: looked up after deps.
+export CCACHE_DIR ?= $(HOME)/.cache/bvconfig/ccache
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+export CCACHE_MAXSIZE ?= 5G
+LAUNCHER = $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 # Debian 12 packages the build and the tests need: the window's Qt 6, Qt's own translations and
 # its fonts (DejaVu for Latin, Noto CJK for both Chinese scripts), Xvfb and xprop for running it
@@ -14,9 +24,9 @@ FUZZ_SECONDS ?= 60
 DEB_PACKAGES = cmake make g++ pkgconf libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
 	libxcb1-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev libwayland-dev wayland-protocols \
 	fonts-dejavu-core fonts-noto-cjk qt6-translations-l10n xvfb xauth x11-utils \
-	desktop-file-utils appstream dpkg-dev file procps
+	desktop-file-utils appstream dpkg-dev file procps ccache
 FUZZ_PACKAGES = clang libclang-rt-14-dev
-WIN_PACKAGES = g++-mingw-w64-x86-64 wine64 googletest libcli11-dev nlohmann-json3-dev cmake make xvfb xauth
+WIN_PACKAGES = g++-mingw-w64-x86-64 wine64 googletest libcli11-dev nlohmann-json3-dev cmake make xvfb xauth ccache
 WIN_BUILD ?= build-windows
 # The window for Windows: a static Qt for Windows built once per machine from Debian's source of the
 # host's Qt, kept outside the source tree; then the window and its tests cross-built against it.
@@ -24,7 +34,7 @@ QT_WIN        ?= $(HOME)/.cache/bvconfig/qt-windows-6.4.2
 WIN_GUI_BUILD ?= build-windows-gui
 QT_WIN_PACKAGES = ninja-build dpkg-dev perl qt6-base-dev qt6-svg-dev
 
-.PHONY: all deps fuzz-deps windows-deps build test test-kernel test-asan test-tsan run fuzz-build fuzz fuzz-long windows windows-test windows-gui windows-gui-test format format-check clean package stress
+.PHONY: warnings-release all deps fuzz-deps windows-deps build test test-kernel test-asan test-tsan run fuzz-build fuzz fuzz-long windows windows-test windows-gui windows-gui-test format format-check clean package stress
 
 all: build
 
@@ -34,11 +44,24 @@ deps:
 fuzz-deps:
 	@bash .ci/install-deps $(FUZZ_PACKAGES)
 
+# Configured again whenever CMAKE_ARGS differ from the last configure of the tree, so options given
+# to an existing build folder are not lost (cmake's cache keeps what an earlier configure set).
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(CMAKE_ARGS)
+
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	$(CONFIGURE)
+	@printf '%s\n' '$(CMAKE_ARGS)' > $(BUILD)/.cmake-args
 
 build: deps $(BUILD)/CMakeCache.txt
+	@if [ "$$(cat $(BUILD)/.cmake-args 2>/dev/null)" != '$(CMAKE_ARGS)' ]; then \
+	  echo '$(CONFIGURE)'; $(CONFIGURE) && printf '%s\n' '$(CMAKE_ARGS)' > $(BUILD)/.cmake-args; fi
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The optimised build with warnings as errors: -O3 meets warnings that -O2 does not. The core and
+# bvctl only; the window's code is built with warnings as errors by `make test` in CI.
+warnings-release: deps
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBV_WERROR=ON -DBV_BUILD_GUI=OFF $(LAUNCHER)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -61,13 +84,13 @@ stress: build
 
 # Core and command-line tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBV_SANITIZE=ON -DBV_BUILD_GUI=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBV_SANITIZE=ON -DBV_BUILD_GUI=OFF $(LAUNCHER) $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'core|cli'
 
 # Core and command-line tests again under ThreadSanitizer.
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBV_TSAN=ON -DBV_BUILD_GUI=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBV_TSAN=ON -DBV_BUILD_GUI=OFF $(LAUNCHER) $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L 'core|cli'
 
@@ -109,7 +132,7 @@ windows-deps:
 # Windows executables cross-built with MinGW-w64, without the window (that is windows-gui).
 windows: windows-deps
 	bash scripts/windows-sysroot $(WIN_BUILD)/sysroot
-	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) \
 	  -DBV_BUILD_GUI=OFF -DGTest_DIR=$(abspath $(WIN_BUILD))/sysroot/lib/cmake/GTest \
 	  -DCLI11_INCLUDE_DIR=$(abspath $(WIN_BUILD))/sysroot/include \
 	  -DNLOHMANN_JSON_INCLUDE_DIR=$(abspath $(WIN_BUILD))/sysroot/include
@@ -126,7 +149,7 @@ windows-gui: windows-deps deps $(BUILD)/CMakeCache.txt
 	bash scripts/qt-windows $(QT_WIN)
 	cmake --build $(BUILD) --target bvconfig-render-images bvctl -j $(JOBS)
 	cmake -S . -B $(WIN_GUI_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(QT_WIN)/lib/cmake/Qt6/qt.toolchain.cmake \
-	  -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64.cmake) -DCMAKE_BUILD_TYPE=Release \
+	  -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64.cmake) -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) \
 	  -DBV_RENDER_IMAGES=$(abspath $(BUILD))/bvconfig-render-images -DBV_HOST_BVCTL=$(abspath $(BUILD))/bvctl \
 	  -DGTest_DIR=$(abspath $(WIN_BUILD))/sysroot/lib/cmake/GTest \
 	  -DCLI11_INCLUDE_DIR=$(abspath $(WIN_BUILD))/sysroot/include \
@@ -147,4 +170,4 @@ format-check:
 	@$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(WIN_GUI_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(WIN_GUI_BUILD) $(RELEASE_BUILD)

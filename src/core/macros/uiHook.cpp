@@ -165,8 +165,11 @@ void TuiHook::recordComboKey(const TKBDLLHOOKSTRUCT& event, bool& blocked)
     FLastTimeKeyboardCombo = event.time;
 
     std::string text = GetKeyName(combo.nKeyValue1, combo.nKeyValue1Extended);
-    if (combo.nKeyValue2 != 0)
-        text += "+" + GetKeyName(combo.nKeyValue2, combo.nKeyValue2Extended);
+    // Appended in two steps: GCC 12 at -O3 takes "+" + name for an overlapping copy (-Wrestrict).
+    if (combo.nKeyValue2 != 0) {
+        text += '+';
+        text += GetKeyName(combo.nKeyValue2, combo.nKeyValue2Extended);
+    }
     if (combo.nKeyValue1 != 0 && !text.empty()) {
         FComboKeyString = modifierText + text;
         OnRecordKeyboardComboKey(combo.nKeyValue1, combo.nKeyValue1Extended, combo.nKeyValue2, combo.nKeyValue2Extended,
