@@ -26,7 +26,8 @@ DEB_PACKAGES = cmake make g++ pkgconf libgtest-dev libgmock-dev libbenchmark-dev
 	fonts-dejavu-core fonts-noto-cjk qt6-translations-l10n xvfb xauth x11-utils \
 	desktop-file-utils appstream dpkg-dev file procps ccache
 FUZZ_PACKAGES = clang libclang-rt-14-dev
-WIN_PACKAGES = g++-mingw-w64-x86-64 wine64 googletest libcli11-dev nlohmann-json3-dev cmake make xvfb xauth ccache
+WIN_PACKAGES = g++-mingw-w64-x86-64 wine64 googletest libcli11-dev nlohmann-json3-dev cmake make xvfb xauth ccache \
+	msitools wixl
 WIN_BUILD ?= build-windows
 # The window for Windows: a static Qt for Windows built once per machine from Debian's source of the
 # host's Qt, kept outside the source tree; then the window and its tests cross-built against it.
@@ -34,7 +35,7 @@ QT_WIN        ?= $(HOME)/.cache/bvconfig/qt-windows-6.4.2
 WIN_GUI_BUILD ?= build-windows-gui
 QT_WIN_PACKAGES = ninja-build dpkg-dev perl qt6-base-dev qt6-svg-dev
 
-.PHONY: warnings-release all deps fuzz-deps windows-deps build test test-kernel test-asan test-tsan run fuzz-build fuzz fuzz-long windows windows-test windows-gui windows-gui-test format format-check clean package stress
+.PHONY: warnings-release all deps fuzz-deps windows-deps build test test-kernel test-asan test-tsan run fuzz-build fuzz fuzz-long windows windows-test windows-gui windows-gui-test windows-installer windows-installer-test format format-check clean package stress
 
 all: build
 
@@ -158,6 +159,17 @@ windows-gui: windows-deps deps $(BUILD)/CMakeCache.txt
 
 windows-gui-test: windows-gui
 	bash scripts/windows-gui-test $(WIN_GUI_BUILD)
+
+# The Windows installer, $(WIN_GUI_BUILD)/bvconfig-<version>-x64.msi, built with wixl from
+# packaging/windows/bvconfig.wxs; its icon is rendered by the host build's tool.
+windows-installer: windows-gui
+	cmake --build $(WIN_GUI_BUILD) -j $(JOBS) --target bvctl
+	cmake --build $(BUILD) -j $(JOBS) --target bvconfig-render-icon
+	bash scripts/windows-installer $(WIN_GUI_BUILD) $(BUILD)
+
+# Install, upgrade and uninstall under Wine in a fresh prefix (in $(WIN_GUI_BUILD)/installer-test).
+windows-installer-test: windows-installer
+	bash scripts/windows-installer-test $(WIN_GUI_BUILD) $(BUILD)
 
 FORMAT_FILES = find src tests fuzz bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0
 
