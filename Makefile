@@ -35,7 +35,7 @@ QT_WIN        ?= $(HOME)/.cache/bvconfig/qt-windows-6.4.2
 WIN_GUI_BUILD ?= build-windows-gui
 QT_WIN_PACKAGES = ninja-build dpkg-dev perl qt6-base-dev qt6-svg-dev
 
-.PHONY: warnings-release all deps fuzz-deps windows-deps build test test-kernel test-asan test-tsan run fuzz-build fuzz fuzz-long windows windows-test windows-gui windows-gui-test windows-installer windows-installer-test format format-check clean package stress
+.PHONY: update-looks warnings-release all deps fuzz-deps windows-deps build test test-kernel test-asan test-tsan run fuzz-build fuzz fuzz-long windows windows-test windows-gui windows-gui-test windows-installer windows-installer-test format format-check clean package stress
 
 all: build
 
@@ -170,6 +170,13 @@ windows-installer: windows-gui
 # Install, upgrade and uninstall under Wine in a fresh prefix (in $(WIN_GUI_BUILD)/installer-test).
 windows-installer-test: windows-installer
 	bash scripts/windows-installer-test $(WIN_GUI_BUILD) $(BUILD)
+
+# Makes today's pictures of the windows the references of their look (tests/gui/looks/), at 100 %
+# and 200 %, reduced as the comparison reduces them. Look at what changed before committing them.
+update-looks: build
+	rm -f tests/gui/looks/*.png
+	cd $(BUILD) && BV_UPDATE_LOOKS=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
+	  -R '^gui_(screenshots_test|screenshots_test_200|function_menu_test|key_capture_dialogs_test|macro_editor_test)$$'
 
 FORMAT_FILES = find src tests fuzz bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0
 

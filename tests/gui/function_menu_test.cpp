@@ -2,6 +2,7 @@
 // dismissal, placement on the screen, translated captions, and a picture for review.
 
 #include "gui_fixture.h"
+#include "look_check.h"
 
 #include "mainwindow/button_menus.h"
 #include "menu_checks.h"
@@ -458,7 +459,8 @@ void FunctionMenuTest::screenshots()
         for (int d = 0; d < rig.menu.OpenLevelCount(); ++d)
             p.drawPixmap(rig.Level(d)->geometry().topLeft() - area.topLeft(), rig.Level(d)->grab());
         p.end();
-        QVERIFY(shot.save(gui::test::ScreenshotFolder() + "/function-menu-" + id + ".png"));
+        const QString look = gui::test::KeepLook(shot, QStringLiteral("function-menu-") + id);
+        QVERIFY2(look.isEmpty(), qPrintable(look));
         rig.menu.CloseMenu();
     }
     language.SetLang("0409");

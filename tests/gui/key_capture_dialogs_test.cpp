@@ -2,6 +2,7 @@
 // their recorder holds the keyboard hook only while they are shown.
 
 #include "gui_fixture.h"
+#include "look_check.h"
 
 #include "dialogs/SingleKeyfrm.h"
 #include "dialogs/combofrm.h"
@@ -495,7 +496,8 @@ void KeyCaptureDialogsTest::screenshots()
         s.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(s.dialog));
         QVERIFY((s.dialog->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2);
-        QVERIFY(s.dialog->grab().save(ScreenshotFolder() + "/" + s.file + ".png"));
+        const QString look = KeepLook(s.dialog->grab(), QString::fromLatin1(s.file));
+        QVERIFY2(look.isEmpty(), qPrintable(look));
         s.dialog->hide();
     }
 }

@@ -2,6 +2,7 @@
 // the delay and loop options, editing delays, and what OK, CANCEL and closing hand back and write.
 
 #include "gui_fixture.h"
+#include "look_check.h"
 
 #include "core/macro_test_support.h"
 
@@ -891,7 +892,8 @@ void MacroEditorTest::screenshot()
     QCOMPARE(w->size(), QSize(780, 600));
     QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QVERIFY(w->grab().save(ScreenshotFolder() + "/macro-editor.png"));
+    const QString look = KeepLook(w->grab(), QStringLiteral("macro-editor"));
+    QVERIFY2(look.isEmpty(), qPrintable(look));
 }
 
 QTEST_MAIN(MacroEditorTest)

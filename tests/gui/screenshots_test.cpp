@@ -1,7 +1,9 @@
-// Pictures of the windows in every language, saved into the build folder for review. Run at 100 %
-// and again at 200 % scaling (QT_SCALE_FACTOR=2); the file names say which.
+// Pictures of the windows in every language, saved into the build folder for review and held to
+// their references (look_check.h). Run at 100 % and again at 200 % scaling (QT_SCALE_FACTOR=2);
+// the file names say which.
 
 #include "gui_fixture.h"
+#include "look_check.h"
 
 #include "toolkit/caption_button.h"
 #include "toolkit/function_menu.h"
@@ -21,9 +23,17 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <functional>
+
 using namespace bv;
 using namespace bv::gui;
 using namespace bv::gui::test;
+
+#define VERIFY_LOOK(shot, name)                                                                                        \
+    do {                                                                                                               \
+        const QString problem = KeepLook((shot), (name));                                                              \
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));                                                              \
+    } while (false)
 
 class ScreenshotsTest : public QObject {
     Q_OBJECT
@@ -33,6 +43,7 @@ private slots:
     void mainWindowInEachLanguage();
     void oneFontRuleAtStartUpAndAfterASwitch();
     void helpWindowAndMacroManagerInEachLanguage();
+    void aSmallChangeOfTheLookIsSeen();
 };
 
 void ScreenshotsTest::mainWindowInEachLanguage()
@@ -43,17 +54,20 @@ void ScreenshotsTest::mainWindowInEachLanguage()
         const auto w = rig.Start();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        // Its border is drawn as the active window's: grabbed only once it is.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
 
         const qreal ratio = w->devicePixelRatioF();
         const QString suffix = ratio > 1.5 ? "@2x" : "";
-        const QString base = ScreenshotFolder() + "/main-" + ids[language];
+        const QString base = QStringLiteral("main-") + ids[language];
         // A level the mouse holds as another value, so the note under the levels shows.
         Control<QSpinBox>(w, "X1")->setValue(1234);
         for (int tab = 0; tab < 3; ++tab) {
             Control<QTabWidget>(w, "TabControlMain")->setCurrentIndex(tab);
             const QPixmap shot = w->grab();
             QCOMPARE(shot.size(), QSize(801, 638) * ratio);
-            QVERIFY(shot.save(base + "-tab" + QString::number(tab + 1) + suffix + ".png"));
+            VERIFY_LOOK(shot, base + "-tab" + QString::number(tab + 1) + suffix);
         }
 
         // Every caption fits its control: nothing is cut in any language.
@@ -70,7 +84,7 @@ void ScreenshotsTest::mainWindowInEachLanguage()
 
         // The ring around the control the keys are on.
         Control<QWidget>(w, "BtnSet4")->setFocus(Qt::TabFocusReason);
-        QVERIFY(w->grab().save(base + "-focus" + suffix + ".png"));
+        VERIFY_LOOK(w->grab(), base + "-focus" + suffix);
 
         // The PRESET menu beside its button, in the window's font.
         Control<CaptionButton>(w, "BtnLoadProfile")->click();
@@ -87,7 +101,7 @@ void ScreenshotsTest::mainWindowInEachLanguage()
         painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
         painter.drawPixmap(box->geometry().topLeft() - area.topLeft(), box->grab());
         painter.end();
-        QVERIFY(menuShot.save(ScreenshotFolder() + "/preset-menu-" + ids[language] + suffix + ".png"));
+        VERIFY_LOOK(menuShot, QStringLiteral("preset-menu-") + ids[language] + suffix);
         preset->CloseMenu();
 
         TFrmMessageDialog dialog(w.get());
@@ -97,7 +111,9 @@ void ScreenshotsTest::mainWindowInEachLanguage()
         SetPlainText(dialog.LabelText1, Tr(kMouseNotFoundHelp));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(dialog.grab().save(ScreenshotFolder() + "/dialog-" + ids[language] + suffix + ".png"));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        VERIFY_LOOK(dialog.grab(), QStringLiteral("dialog-") + ids[language] + suffix);
         dialog.hide();
 
         // Reset All's question with what it replaces under it.
@@ -109,7 +125,9 @@ void ScreenshotsTest::mainWindowInEachLanguage()
             reset.LabelText1, Tr("Reset the current profile back to factory setting.") + '\n' + w->ResetScopeText());
         reset.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reset));
-        QVERIFY(reset.grab().save(ScreenshotFolder() + "/reset-" + ids[language] + suffix + ".png"));
+        reset.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&reset));
+        VERIFY_LOOK(reset.grab(), QStringLiteral("reset-") + ids[language] + suffix);
         reset.hide();
 
         // The notice of settings the system refused, with its details open.
@@ -123,8 +141,11 @@ void ScreenshotsTest::mainWindowInEachLanguage()
         notice.show();
         QVERIFY(QTest::qWaitForWindowExposed(&notice));
         notice.BtnDetails->click();
+        // Its border is drawn as the active window's: grabbed only once it is.
+        notice.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&notice));
         QApplication::processEvents();
-        QVERIFY(notice.grab().save(ScreenshotFolder() + "/notice-" + ids[language] + suffix + ".png"));
+        VERIFY_LOOK(notice.grab(), QStringLiteral("notice-") + ids[language] + suffix);
     }
 }
 
@@ -196,7 +217,9 @@ void ScreenshotsTest::helpWindowAndMacroManagerInEachLanguage()
         THelpForm help(w.get(), openNothing, [](const QString&) {});
         help.show();
         QVERIFY(QTest::qWaitForWindowExposed(&help));
-        QVERIFY(help.grab().save(ScreenshotFolder() + "/help-" + ids[language] + suffix + ".png"));
+        help.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&help));
+        VERIFY_LOOK(help.grab(), QStringLiteral("help-") + ids[language] + suffix);
 
         // A macro as the Macro Manager shows one after recording Ctrl+C.
         TMACROKEYINFOLIST macros {};
@@ -218,7 +241,44 @@ void ScreenshotsTest::helpWindowAndMacroManagerInEachLanguage()
         editor.SetTargetButton(4);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QVERIFY(editor.grab().save(ScreenshotFolder() + "/macro-" + ids[language] + suffix + ".png"));
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        VERIFY_LOOK(editor.grab(), QStringLiteral("macro-") + ids[language] + suffix);
+    }
+}
+
+// The tolerance lets no real change through: one letter of one caption, a control moved by one
+// pixel, a colour a little off.
+void ScreenshotsTest::aSmallChangeOfTheLookIsSeen()
+{
+    if (!ComparingLooks() || UpdatingLooks())
+        QSKIP("pictures are compared only offscreen on Linux, and not while references are made");
+    WindowRig rig(0);
+    const auto w = rig.Start();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    Control<QSpinBox>(w, "X1")->setValue(1234);
+    const QString name = QStringLiteral("main-0409-tab1") + (w->devicePixelRatioF() > 1.5 ? "@2x" : "");
+    QVERIFY2(LookDifference(w->grab().toImage(), name).isEmpty(), "the unchanged window matches");
+
+    auto* slot = Control<QAbstractButton>(w, "BtnSet4");
+    const struct {
+        const char* change;
+        std::function<void()> make, undo;
+    } changes[] = {
+        { "one letter", [&] { slot->setText(slot->text().chopped(1) + "x"); },
+            [&, text = slot->text()] { slot->setText(text); } },
+        { "moved by one pixel", [&] { slot->move(slot->pos() + QPoint(1, 0)); },
+            [&, at = slot->pos()] { slot->move(at); } },
+        { "a colour a little off", [&] { slot->setStyleSheet("color: #D0D0D0;"); }, [&] { slot->setStyleSheet({}); } },
+    };
+    for (const auto& c : changes) {
+        c.make();
+        QApplication::processEvents();
+        QVERIFY2(!LookDifference(w->grab().toImage(), name, false).isEmpty(), c.change);
+        c.undo();
     }
 }
 

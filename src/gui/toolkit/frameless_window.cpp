@@ -41,17 +41,20 @@ QImage renderShade(QSize size)
     QPainter p(&shade);
     p.scale(1.0 / kShadeStep, 1.0 / kShadeStep);
     const QRectF r(QPointF(0, 0), QSizeF(size));
+    // Filled to the last small pixel: a width that is no multiple of the step leaves a part of
+    // one, which the window's edge shows, and an image is not cleared when it is made.
+    const QRectF all(QPointF(0, 0), QSizeF(small * kShadeStep));
     QLinearGradient base(r.topLeft(), r.bottomRight());
     base.setColorAt(0.0, QColor(0x1B, 0x1F, 0x27));
     base.setColorAt(0.55, QColor(0x12, 0x15, 0x1B));
     base.setColorAt(1.0, QColor(0x0D, 0x0F, 0x13));
-    p.fillRect(r, base);
+    p.fillRect(all, base);
 
     // A faint red light behind the upper left, where the mouse sits.
     QRadialGradient glow(QPointF(r.width() * 0.28, r.height() * 0.42), r.width() * 0.42);
     glow.setColorAt(0.0, QColor(0xE0, 0x20, 0x2A, 34));
     glow.setColorAt(1.0, QColor(0xE0, 0x20, 0x2A, 0));
-    p.fillRect(r, glow);
+    p.fillRect(all, glow);
     return shade;
 }
 
