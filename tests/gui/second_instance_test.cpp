@@ -31,17 +31,7 @@ void SecondInstanceTest::startWaitsForAWriterAndASecondStartSaysWhyItEnds()
     bv::test::TempDir home;
     const QString root = QString::fromStdString(home.str());
     const QString runtime = root + "/run";
-    QVERIFY(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", root);
-    env.insert("XDG_CONFIG_HOME", root + "/.config");
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    env.insert("BV_VIRTUAL_MOUSE", "1");
-#ifndef _WIN32
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-#endif
+    const QProcessEnvironment env = bv::gui::test::SandboxedProgramEnvironment(root);
     // The programs are found as the monitor finds them: by their message windows.
     bv::gui::test::ScopedEnvQt here("XDG_RUNTIME_DIR", runtime.toStdString());
     const auto link = platform::OpenSystemMonitorLink();

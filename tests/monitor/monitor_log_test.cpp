@@ -25,15 +25,8 @@ void MonitorLogTest::messagesLandInTheLogFile()
     bv::test::TempDir home;
     const QString root = QString::fromStdString(home.str());
     const QString runtime = root + "/run";
-    QVERIFY(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", root);
-    env.insert("XDG_CONFIG_HOME", root + "/.config");
+    QProcessEnvironment env = bv::gui::test::SandboxedProgramEnvironment(root);
     env.insert("XDG_STATE_HOME", root + "/state");
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    env.insert("BV_VIRTUAL_MOUSE", "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
 
     // Offscreen there is no tray, which the monitor says as soon as it runs. Its error stream is a
