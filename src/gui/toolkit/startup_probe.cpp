@@ -8,6 +8,15 @@
 #include <chrono>
 #include <cstdio>
 
+// Under callgrind each phase ends a part of the count, so the benchmark can tell the phases'
+// instructions apart; elsewhere the request costs a few instructions.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BV_COUNT_PHASE(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define BV_COUNT_PHASE(name) ((void)(name))
+#endif
+
 namespace bv::gui {
 
 namespace {
@@ -34,6 +43,7 @@ protected:
         if (event->type() == QEvent::Paint && !FSeen) {
             FSeen = true;
             std::printf("phase painted %lld\n", nowNs());
+            BV_COUNT_PHASE("painted");
             // The painted frame reaches the screen when the event loop next runs.
             QTimer::singleShot(0, [] {
                 std::printf("shown %lld\n", nowNs());
@@ -63,8 +73,10 @@ void ReportFirstPaintWhenProbed(QWidget* window)
 
 void StartupPhase(const char* name)
 {
-    if (probed())
+    if (probed()) {
         std::printf("phase %s %lld\n", name, nowNs());
+        BV_COUNT_PHASE(name);
+    }
 }
 
 } // namespace bv::gui
