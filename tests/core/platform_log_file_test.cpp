@@ -8,6 +8,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace bv::platform;
 namespace fs = std::filesystem;
@@ -54,6 +57,14 @@ TEST(LogFile, SaysWhyItCannotWrite)
     LogFile log(dir / "plain" / "bvmon.log");
     EXPECT_FALSE(log.Write("lost"));
     EXPECT_NE(log.error().find("bvmon.log"), std::string::npos) << log.error();
+
+#ifndef _WIN32
+    // A FIFO in the log's place is refused at once, never waited on.
+    ASSERT_EQ(::mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+    LogFile fifo(dir / "fifo.log");
+    EXPECT_FALSE(fifo.Write("lost"));
+    EXPECT_NE(fifo.error().find("fifo.log"), std::string::npos) << fifo.error();
+#endif
 }
 
 #ifndef _WIN32

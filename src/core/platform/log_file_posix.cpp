@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bv::platform {
@@ -40,9 +41,16 @@ std::string LocalTimeNow()
 
 bool AppendToFile(const fs::path& file, std::string_view text, std::string& error)
 {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Non-blocking, and files only: a FIFO in the log's place would hold the monitor at its first line.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         error = "cannot open " + file.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = file.string() + " is not a regular file";
         return false;
     }
     bool ok = true;
